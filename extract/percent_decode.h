@@ -1,5 +1,9 @@
-// Percent-escape decoding of a raw download-list entry into the real download address.
+// Percent escapes: decoding a raw download-list entry into the real download address, and the
+// encoding the fetch and the search use for bytes that cannot stand in an address as typed.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "text/text.h"
 
@@ -10,5 +14,8 @@ namespace veltrano {
 // as its three bytes, since a Text holds no zero byte. Every other byte, "+" and the bytes of
 // double-byte characters included, is copied. One pass; the output is sized once.
 Text DecodePercentEscapes(const Text& s);
+
+// `bytes` with every byte for which keep(byte) is false written as "%XX" (capital hex digits).
+std::string PercentEncode(std::string_view bytes, bool (*keep)(unsigned char byte));
 
 }  // namespace veltrano
