@@ -9,7 +9,7 @@
 
 #include "cli/locale_output.h"
 #include "cli/ordered_jobs.h"
-#include "cli/page_conversion.h"
+#include "extract/conversion.h"
 
 namespace {
 
@@ -112,17 +112,16 @@ int Run(int argc, char** argv) {
 
   const std::string codeset = veltrano::OutputCodeset();
   bool all_converted = true;
-  veltrano::RunInOrder<veltrano::PageConversion>(
+  veltrano::RunInOrder<veltrano::Conversion>(
       options.addresses.size(), options.jobs,
-      [&](std::size_t i) {
-        return veltrano::ConvertPage(veltrano::Text(options.addresses[i]), options.raw);
-      },
-      [&](std::size_t i, veltrano::PageConversion& page) {
-        if (!page.failure.empty()) {
+      [&](std::size_t i) { return veltrano::ConvertPage(veltrano::Text(options.addresses[i])); },
+      [&](std::size_t i, veltrano::Conversion& page) {
+        if (!page.ok()) {
           all_converted = false;
-          std::cerr << kProgram << ": " << options.addresses[i] << ": " << page.failure << "\n";
+          std::cerr << kProgram << ": " << options.addresses[i] << ": "
+                    << veltrano::DescribeFailure(page) << "\n";
         }
-        const std::string_view address = page.address.bytes();
+        const std::string_view address = (options.raw ? page.entry : page.address).bytes();
         std::cout << (options.bytes ? std::string(address)
                                     : veltrano::ConvertGbkTo(address, codeset))
                   << '\n'

@@ -18,6 +18,7 @@ constexpr const char* kNoCacheHeader = "Pragma: no-cache";
 constexpr const char* kUnsupportedScheme = "unsupported address: only http and https are fetched";
 constexpr const char* kBodyTooLarge = "body limit reached";
 constexpr const char* kIdleTooLong = "no data received within the idle time-out";
+constexpr const char* kCancelled = "cancelled";
 
 void InitCurlOnce() {
   static std::once_flag once;
@@ -37,6 +38,7 @@ bool HasHttpScheme(std::string_view address) {
 struct Transfer {
   CURL* handle;
   const FetchLimits& limits;
+  const CancelCheck& cancelled;
   const BodySink* sink;  // null: the body is kept in `body`
   Bytes body;
   std::size_t received = 0;
@@ -44,6 +46,7 @@ struct Transfer {
   bool body_capped = false;
   bool idle_too_long = false;
   bool sink_done = false;
+  bool was_cancelled = false;
 };
 
 // Size the buffer once when the server announces the length, so a large page is not
@@ -89,6 +92,10 @@ size_t OnHeader(char*, size_t size, size_t count, void* user) {
 // then could hold the fetch for ever; the idle time is measured from the last byte instead.
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->cancelled && transfer->cancelled()) {
+    transfer->was_cancelled = true;
+    return 1;
+  }
   if (Clock::now() - transfer->last_byte > transfer->limits.idle_timeout) {
     transfer->idle_too_long = true;
     return 1;  // libcurl stops with CURLE_ABORTED_BY_CALLBACK
@@ -110,21 +117,24 @@ std::string EncodeAddressForRequest(std::string_view address) {
 
 namespace {
 
-FetchResult Perform(const Text& address, const FetchLimits& limits, const BodySink* sink) {
+FetchResult Perform(const Text& address, const FetchOptions& options, const BodySink* sink) {
+  const FetchLimits& limits = options.limits;
   FetchResult result;
   const std::string url = EncodeAddressForRequest(address.bytes());
   if (!HasHttpScheme(url)) {
     result.error = kUnsupportedScheme;
+    result.refused = true;
     return result;
   }
   InitCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
   if (!handle) {
     result.error = "could not start the HTTP client";
+    result.refused = true;
     return result;
   }
   CURL* curl = handle.get();
-  Transfer transfer{curl, limits, sink, {}};
+  Transfer transfer{curl, limits, options.cancelled, sink, {}};
   std::unique_ptr<curl_slist, CurlDeleter> headers(
       curl_slist_append(curl_slist_append(nullptr, kAcceptHeader), kNoCacheHeader));
   char error_text[CURL_ERROR_SIZE] = "";
@@ -149,13 +159,29 @@ FetchResult Perform(const Text& address, const FetchLimits& limits, const BodySi
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  if (!options.verify_tls) {
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+  }
+  // The cookie engine lives in this handle only, so cookies a response sets die with the fetch.
+  // Without cookies it stays off and the request carries none. An empty file name switches it on
+  // without reading anything.
+  if (!options.cookies.empty() || !options.cookie_file.empty()) {
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, options.cookie_file.c_str());
+    for (const std::string& cookie : options.cookies) {
+      curl_easy_setopt(curl, CURLOPT_COOKIELIST, cookie.c_str());
+    }
+  }
 
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.http_status);
   result.body = std::move(transfer.body);
   result.received_bytes = transfer.received;
   if (transfer.sink_done) return result;  // the sink had what it needed: not a failure
-  if (transfer.body_capped) {
+  if (transfer.was_cancelled) {
+    result.cancelled = true;
+    result.error = kCancelled;
+  } else if (transfer.body_capped) {
     result.error = kBodyTooLarge;
   } else if (transfer.idle_too_long) {
     result.error = kIdleTooLong;
@@ -167,12 +193,12 @@ FetchResult Perform(const Text& address, const FetchLimits& limits, const BodySi
 
 }  // namespace
 
-FetchResult Fetch(const Text& address, const FetchLimits& limits) {
-  return Perform(address, limits, nullptr);
+FetchResult Fetch(const Text& address, const FetchOptions& options) {
+  return Perform(address, options, nullptr);
 }
 
-FetchResult FetchStreaming(const Text& address, const BodySink& sink, const FetchLimits& limits) {
-  return Perform(address, limits, &sink);
+FetchResult FetchStreaming(const Text& address, const BodySink& sink, const FetchOptions& options) {
+  return Perform(address, options, &sink);
 }
 
 Bytes FetchUrl(const Text& address) { return Fetch(address).body; }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "text/text.h"
 
@@ -33,6 +34,25 @@ struct FetchLimits {
   std::size_t max_body_bytes = std::size_t{256} << 20;
 };
 
+// Asked while a fetch runs; answering true ends it at once (FetchResult::cancelled).
+using CancelCheck = std::function<bool()>;
+
+// Everything a caller may set on a fetch besides the address. The request itself stays fixed;
+// only a Cookie header may be added, and only when a cookie matches the address.
+struct FetchOptions {
+  FetchLimits limits;
+  // Cookies for libcurl's own cookie engine (CURLOPT_COOKIELIST): Netscape cookie-file lines or
+  // "Set-Cookie:" lines. libcurl matches them by domain, path, secure flag and expiry, on every
+  // hop of a redirect. Cookies a response sets live only as long as the fetch.
+  std::vector<std::string> cookies;
+  // A Netscape-format cookie file read before the fetch; never written. Empty: none.
+  std::string cookie_file;
+  // Whether the server's TLS certificate and host name are verified.
+  bool verify_tls = true;
+  // Empty: the fetch is never cancelled.
+  CancelCheck cancelled;
+};
+
 struct FetchResult {
   // The body bytes received; empty when no response arrived, the bytes so far when the transfer
   // broke off.
@@ -44,12 +64,16 @@ struct FetchResult {
   // Empty when the transfer completed; otherwise why it did not: libcurl's own error text, or
   // one of ours for an unsupported scheme, the body limit or the idle time-out.
   std::string error;
+  // Nothing was sent: the address is not http or https, or the client could not be set up.
+  bool refused = false;
+  // Whether the cancel check ended the fetch (error then says so too).
+  bool cancelled = false;
 
   bool completed() const { return error.empty(); }
 };
 
 // Fetches `address` and reports how it went. Never throws; safe to call from several threads.
-FetchResult Fetch(const Text& address, const FetchLimits& limits = {});
+FetchResult Fetch(const Text& address, const FetchOptions& options = {});
 
 // Receives the body piece by piece as it arrives. Returning false ends the transfer early; that
 // is not a failure.
@@ -58,7 +82,7 @@ using BodySink = std::function<bool(std::string_view piece)>;
 // Like Fetch, but hands the body to `sink` as it arrives instead of keeping it (the result's
 // body stays empty), so a large page never has to be held whole.
 FetchResult FetchStreaming(const Text& address, const BodySink& sink,
-                           const FetchLimits& limits = {});
+                           const FetchOptions& options = {});
 
 // The body of `address` alone: empty Bytes when the fetch failed, the bytes so far when the
 // body broke off.

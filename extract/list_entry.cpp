@@ -42,17 +42,13 @@ std::optional<Text> FindFirstListEntry(const Text& page) {
 
 Text ExtractFirstListEntry(const Text& page) { return FindFirstListEntry(page).value_or(Text()); }
 
-ListEntryFetch FetchFirstListEntry(const Text& address, const FetchLimits& limits) {
+ListEntryFetch FetchFirstListEntry(const Text& address, const FetchOptions& options) {
   ListEntryScanner scanner;
   ListEntryFetch result;
   result.fetch = FetchStreaming(
-      address, [&scanner](std::string_view piece) { return scanner.Feed(piece); }, limits);
+      address, [&scanner](std::string_view piece) { return scanner.Feed(piece); }, options);
   result.entry = scanner.Finish();
   return result;
-}
-
-Text FetchListEntry(const Text& address) {
-  return FetchFirstListEntry(address).entry.value_or(Text());
 }
 
 std::size_t ListEntryScanner::StreamSearch::Feed(std::string_view chunk) {

@@ -80,10 +80,6 @@ struct ListEntryFetch {
 // Fetches `address` and cuts the first list entry from the body as it streams in, so the page is
 // never held whole; the transfer ends as soon as the entry is settled. The entry is the one
 // FindFirstListEntry(BytesToText(body)) gives, whatever the HTTP status.
-ListEntryFetch FetchFirstListEntry(const Text& address, const FetchLimits& limits = {});
-
-// The same as ExtractFirstListEntry(BytesToText(FetchUrl(address))): the empty Text when the
-// fetch failed or the page has no list.
-Text FetchListEntry(const Text& address);
+ListEntryFetch FetchFirstListEntry(const Text& address, const FetchOptions& options = {});
 
 }  // namespace veltrano

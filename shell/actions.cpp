@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "extract/list_entry.h"
+#include "extract/conversion.h"
 #include "extract/percent_decode.h"
 #include "shell/control_access.h"
 #include "shell/main_window.h"
@@ -44,7 +44,7 @@ void ConvertPageAddress(MainWindow& window) {
   const Text typed = GetEditText(window.PageAddressBox());
   SetBrowserAddress(window.Browser(), typed);
   const Text address = GetEditText(window.PageAddressBox());
-  SetEditText(window.PageAddressBox(), FetchListEntry(address));
+  SetEditText(window.PageAddressBox(), ConvertPage(address).entry);
   const Text entry = GetEditText(window.PageAddressBox());
   SetEditText(window.ResultBox(), DecodePercentEscapes(entry));
 }

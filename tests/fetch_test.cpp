@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "extract/conversion.h"
 #include "extract/list_entry.h"
 #include "tests/support/http_server.h"
 #include "tests/support/text_printer.h"
@@ -43,6 +44,12 @@ FetchLimits TestLimits() {
   limits.idle_timeout = 300ms;
   limits.max_body_bytes = kTestCap;
   return limits;
+}
+
+FetchOptions TestOptions() {
+  FetchOptions options;
+  options.limits = TestLimits();
+  return options;
 }
 
 std::string ExpectedHead(std::string_view target, int port) {
@@ -91,7 +98,7 @@ TEST(Fetch, SendsTheRequestByteForByte) {
     SCOPED_TRACE(c.name);
     HttpServer server;
     server.Serve(c.target, Reply::Close(HttpResponse("200 OK", c.name)));
-    const FetchResult result = Fetch(Text(server.Url("") + c.after_host), TestLimits());
+    const FetchResult result = Fetch(Text(server.Url("") + c.after_host), TestOptions());
     EXPECT_EQ(result.body, c.name);  // served under the expected target
     const std::vector<std::string> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -120,7 +127,7 @@ TEST(Fetch, OnlyHttpAddressesReachTheNetwork) {
     HttpServer server;
     server.ServeByDefault(Reply::Close(HttpResponse("200 OK", "page")));
     const std::string address = WithPort(c.address, server.port());
-    const FetchResult result = Fetch(Text(address), TestLimits());
+    const FetchResult result = Fetch(Text(address), TestOptions());
     if (c.fetched) {
       EXPECT_EQ(result.body, "page");
       EXPECT_TRUE(result.completed()) << result.error;
@@ -174,7 +181,7 @@ TEST(Fetch, ReportsHowTheResponseWent) {
     SCOPED_TRACE(c.name);
     HttpServer server;
     server.ServeByDefault(c.reply);
-    const FetchResult result = Fetch(Text(server.Url("/")), TestLimits());
+    const FetchResult result = Fetch(Text(server.Url("/")), TestOptions());
     EXPECT_EQ(result.body, c.body);
     EXPECT_EQ(result.http_status, c.status);
     EXPECT_EQ(result.completed(), c.completed) << result.error;
@@ -193,10 +200,11 @@ TEST(Fetch, EndsATransferThatRunsTooLong) {
   HttpServer server;
   // A body that stops short of its length: only the time limit can end this transfer.
   server.Serve("/", Reply::Stall(HttpHead("200 OK", "Content-Length: 100\r\n") + "abc"));
-  FetchLimits limits = TestLimits();
+  FetchOptions options = TestOptions();
+  FetchLimits& limits = options.limits;
   limits.idle_timeout = 60s;
   limits.transfer_timeout = 300ms;
-  const FetchResult result = Fetch(Text(server.Url("/")), limits);
+  const FetchResult result = Fetch(Text(server.Url("/")), options);
   EXPECT_FALSE(result.completed());
   EXPECT_EQ(result.body, "abc");  // the bytes so far are kept
   EXPECT_EQ(result.http_status, 200);
@@ -222,7 +230,7 @@ TEST(Fetch, FollowsRedirectsWithinLimits) {
                  Reply::Close(c.final_location.empty()
                                   ? HttpResponse("200 OK", "end")
                                   : RedirectTo(WithPort(c.final_location, server.port()))));
-    const FetchResult result = Fetch(Text(server.Url("/0")), TestLimits());
+    const FetchResult result = Fetch(Text(server.Url("/0")), TestOptions());
     EXPECT_EQ(result.body, c.body);
     EXPECT_EQ(result.http_status, c.completed ? 200 : 302);
     EXPECT_EQ(result.completed(), c.completed) << result.error;
@@ -238,7 +246,7 @@ TEST(Fetch, FollowsRedirectsWithinLimits) {
 
 TEST(Fetch, RefusedConnectionGivesNoBody) {
   const RefusingPort refusing;
-  const FetchResult result = Fetch(Text(refusing.Url("/")), TestLimits());
+  const FetchResult result = Fetch(Text(refusing.Url("/")), TestOptions());
   EXPECT_EQ(result.body, "");
   EXPECT_EQ(result.http_status, 0);
   EXPECT_FALSE(result.completed());
@@ -259,7 +267,7 @@ TEST(Fetch, SeveralAtOnce) {
   for (int page = 0; page < kPages; ++page) {
     threads.emplace_back([&, page] {
       results[static_cast<std::size_t>(page)] =
-          Fetch(Text(server.Url("/" + std::to_string(page))), TestLimits());
+          Fetch(Text(server.Url("/" + std::to_string(page))), TestOptions());
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -316,11 +324,11 @@ TEST(FetchFirstListEntry, CutsTheEntryWhileTheBodyStreams) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ListEntryFetch fetched = FetchFirstListEntry(Text(c.address), TestLimits());
+    const ListEntryFetch fetched = FetchFirstListEntry(Text(c.address), TestOptions());
     EXPECT_EQ(fetched.entry, c.entry);
     EXPECT_EQ(fetched.fetch.completed(), c.completed) << fetched.fetch.error;
     EXPECT_TRUE(fetched.fetch.body.empty());
-    EXPECT_EQ(FetchListEntry(Text(c.address)), c.entry.value_or(Text()));
+    EXPECT_EQ(ConvertPage(Text(c.address)).entry, c.entry.value_or(Text()));
   }
 }
 

@@ -1,0 +1,63 @@
+// One conversion of a film page's address into its real download address, for both front ends:
+// fetch the page, cut the first entry of its download list as the body streams in, decode it.
+// Every outcome is a value: the entry, or a failure kind with the HTTP status and the client's
+// own detail, so each front end words or acts on it in one place.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "extract/fetch.h"
+#include "text/text.h"
+
+namespace veltrano {
+
+enum class ConversionFailure {
+  kNone,
+  kUnsupportedAddress,  // nothing was sent: not http or https, or the client could not be set up
+  kNoResponse,          // the connection or the request failed before any response
+  kBrokeOff,            // the body broke off before the list was settled
+  kCancelled,           // the caller's cancel check ended the fetch
+  kNoList,              // the page has no download list
+  kListNotClosed,       // the list opens and never closes
+  kEmptyEntry,          // the list's first entry is empty
+  kEntryTooLong,        // the first entry is longer than an address can be
+};
+
+struct ConversionOptions {
+  FetchOptions fetch;
+  // Also collect every entry of the list, not only the first.
+  bool every_entry = false;
+};
+
+struct Conversion {
+  ConversionFailure failure = ConversionFailure::kNone;
+  // The first entry as the page writes it, still percent-encoded; empty on failure.
+  Text entry;
+  // DecodePercentEscapes(entry): the real download address; empty on failure.
+  Text address;
+  // With every_entry: each entry of the list in order, raw; the first is `entry`. Empty on
+  // failure.
+  std::vector<Text> entries;
+  // With every_entry: whether the list was longer than the part entries are taken from.
+  bool entries_truncated = false;
+  // The final response's HTTP status, or 0 when no response arrived.
+  long http_status = 0;
+  // The HTTP client's own words on what went wrong, empty when the fetch completed.
+  std::string detail;
+
+  bool ok() const { return failure == ConversionFailure::kNone; }
+};
+
+// Fetches `page_address` and cuts its first list entry, whatever the HTTP status. Never throws;
+// safe to call from several threads at once.
+Conversion ConvertPage(const Text& page_address, const ConversionOptions& options = {});
+
+// One line saying why `conversion` failed, e.g. "no download list; HTTP status 404"; empty when
+// it did not.
+std::string DescribeFailure(const Conversion& conversion);
+
+// Whether trying the same page again may help: no response, or a body that broke off.
+bool IsWorthRetrying(ConversionFailure failure);
+
+}  // namespace veltrano
