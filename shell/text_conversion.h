@@ -1,8 +1,11 @@
 // Conversions between Text (GBK bytes) and Qt's strings and addresses, for display and input.
 //
-// Text is decoded and encoded as GB18030, a superset of GBK: every GBK pair shows as its
-// character, and every character a user can type or paste has an encoding, so nothing typed
-// becomes "?" or vanishes on the way back.
+// Text is encoded as GB18030, a superset of GBK: every character a user can type or paste has an
+// encoding, so nothing typed becomes "?" or vanishes on the way back. It is shown as GB18030 too,
+// except a Text whose bytes are valid UTF-8 with at least one byte 0x80 or above, which is shown
+// as UTF-8: most sites escape their addresses' names in UTF-8, and a GBK name of three or more
+// characters is valid UTF-8 by chance well under one time in a hundred (the rule browsers use
+// for escaped addresses).
 #pragma once
 
 #include <QString>
@@ -12,8 +15,9 @@
 
 namespace veltrano {
 
-// The characters of t. A byte that starts no valid character (a lone lead byte, a cut-off pair,
-// also at the very end) shows as U+FFFD, so nothing disappears from view.
+// The characters of t: as UTF-8 when t is valid UTF-8 and not plain ASCII, otherwise as GB18030,
+// where a byte that starts no valid character (a lone lead byte, a cut-off pair, also at the very
+// end) shows as U+FFFD, so nothing disappears from view.
 QString TextToQString(const Text& t);
 
 // The GB18030 bytes of s, cut before its first U+0000 (a Text holds no zero byte).

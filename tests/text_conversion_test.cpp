@@ -49,6 +49,24 @@ TEST(TextConversionTest, EveryUndecodableByteShows) {
   }
 }
 
+// Addresses whose escapes spell UTF-8 show as UTF-8; everything else as GBK, as before.
+TEST(TextConversionTest, ValidUtf8WithHighBytesShowsAsUtf8) {
+  const CharacterRow kRows[] = {
+      {"UTF-8 name", "ftp://h/\xE4\xB8\xAD\xE6\x96\x87.mkv", "ftp://h/中文.mkv"},
+      {"GBK name", "ftp://h/\xD6\xD0\xCE\xC4.mkv", "ftp://h/中文.mkv"},
+      // Two GBK characters that happen to form one valid UTF-8 sequence: the rule's known limit.
+      {"GBK that is valid UTF-8", "\xE4\xB8\xAD", "中"},
+      {"cut-off UTF-8 falls back to GBK", "\xE4\xB8", "涓"},
+      {"overlong UTF-8 is GBK", "\xC0\xAF", "\u8721"},
+      {"UTF-16 surrogate is GBK", "\xED\xA0\x80", "\u980E\uFFFD"},
+      {"ASCII only", "ftp://h/a.mkv", "ftp://h/a.mkv"},
+  };
+  for (const CharacterRow& row : kRows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(TextToQString(row.text), QString::fromUtf8(row.characters));
+  }
+}
+
 TEST(TextConversionTest, EncodingStopsAtTheFirstZeroCharacter) {
   EXPECT_EQ(QStringToText(QStringLiteral(u"a\u0000b")), Text("a"));
 }
