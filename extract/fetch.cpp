@@ -211,6 +211,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return line.size();
 }
 
+// Whether the last request's connection was made (libcurl counts its connect time from zero).
+bool Connected(CURL* curl) {
+  curl_off_t connect_time = 0;
+  return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_time) == CURLE_OK &&
+         connect_time > 0;
+}
+
 std::string Seconds(std::chrono::milliseconds duration) {
   char text[32];
   std::snprintf(text, sizeof text, "%g s", static_cast<double>(duration.count()) / 1000.0);
@@ -390,8 +397,10 @@ FetchResult Perform(const Text& address, const FetchOptions& options, const Body
     result.error = kBodyTooLarge;
   } else if (idle_too_long) {
     result.error = "no data received for " + Seconds(limits.idle_timeout);
-  } else if (code == CURLE_OPERATION_TIMEDOUT && took < limits.transfer_timeout) {
-    result.error = "no connection within " + Seconds(limits.connect_timeout);
+  } else if (code == CURLE_OPERATION_TIMEDOUT && !Connected(curl)) {
+    // While connecting, libcurl applies whichever limit is shorter.
+    result.error = "no connection within " +
+                   Seconds(std::min(limits.connect_timeout, limits.transfer_timeout));
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
     result.error = "transfer not finished within " + Seconds(limits.transfer_timeout);
   } else if (code == CURLE_OUT_OF_MEMORY) {
