@@ -211,6 +211,15 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return line.size();
 }
 
+// libcurl's answer to a header line longer than it holds: "Out of memory" up to 8.5, its own code
+// from 8.6. Nothing else in a fetch allocates more than the receive buffer.
+bool IsHeaderTooLarge(CURLcode code) {
+#if LIBCURL_VERSION_NUM >= 0x080600
+  if (code == CURLE_TOO_LARGE) return true;
+#endif
+  return code == CURLE_OUT_OF_MEMORY;
+}
+
 // Whether the last request's connection was made (libcurl counts its connect time from zero).
 bool Connected(CURL* curl) {
   curl_off_t connect_time = 0;
@@ -403,9 +412,7 @@ FetchResult Perform(const Text& address, const FetchOptions& options, const Body
                    Seconds(std::min(limits.connect_timeout, limits.transfer_timeout));
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
     result.error = "transfer not finished within " + Seconds(limits.transfer_timeout);
-  } else if (code == CURLE_OUT_OF_MEMORY) {
-    // libcurl's answer to a header line longer than it holds; nothing else here allocates more
-    // than the receive buffer.
+  } else if (IsHeaderTooLarge(code)) {
     result.error = kHeaderTooLarge;
   } else {
     result.error = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
