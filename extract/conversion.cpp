@@ -15,10 +15,18 @@ bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
 
 ConversionFailure FailureOf(const FetchResult& fetch, const std::optional<Text>& entry) {
   if (entry && !entry->empty()) return ConversionFailure::kNone;
-  if (fetch.cancelled) return ConversionFailure::kCancelled;
-  if (fetch.refused) return ConversionFailure::kUnsupportedAddress;
-  if (fetch.received_bytes == 0 && !fetch.completed()) return ConversionFailure::kNoResponse;
-  if (!fetch.completed()) return ConversionFailure::kBrokeOff;
+  switch (fetch.failure) {
+    case FetchFailure::kNone:
+      break;
+    case FetchFailure::kRefused:
+      return ConversionFailure::kUnsupportedAddress;
+    case FetchFailure::kNoResponse:
+      return ConversionFailure::kNoResponse;
+    case FetchFailure::kBrokeOff:
+      return ConversionFailure::kBrokeOff;
+    case FetchFailure::kCancelled:
+      return ConversionFailure::kCancelled;
+  }
   return entry ? ConversionFailure::kEmptyEntry : ConversionFailure::kNoList;
 }
 

@@ -14,7 +14,7 @@ namespace veltrano {
 
 enum class ConversionFailure {
   kNone,
-  kUnsupportedAddress,  // nothing was sent: not http or https, or the client could not be set up
+  kUnsupportedAddress,  // nothing was sent: FetchFailure::kRefused
   kNoResponse,          // the connection or the request failed before any response
   kBrokeOff,            // the body broke off before the list was settled
   kCancelled,           // the caller's cancel check ended the fetch

@@ -1,10 +1,13 @@
-// One blocking HTTP GET of a page address, with libcurl.
+// One HTTP GET of a page address, with libcurl.
 //
 // The request is the same for every front end: "GET <path> HTTP/1.0" with the headers Host,
-// User-Agent (kUserAgent), "Accept: */*" and "Pragma: no-cache", nothing else. The part of the
-// address from its first "#" is not sent; spaces, control bytes and bytes 0x80 or above are
-// sent percent-encoded so the request line stays one valid line. Only http and https are
-// fetched, also across redirects (at most kMaxRedirects). The body is kept whatever the status.
+// User-Agent (kUserAgent), "Accept: */*" and "Pragma: no-cache", nothing else but a Cookie header
+// when a cookie given in FetchOptions matches. The part of the address from its first "#" is not
+// sent; spaces, control bytes and bytes 0x80 or above are sent percent-encoded so the request line
+// stays one valid line. Only http and https are fetched, also across redirects (at most
+// kMaxRedirects). The body is kept whatever the status; a gzip or deflate body is decoded although
+// the request asks for no encoding. Every libcurl option is checked: one that libcurl refuses
+// ends the fetch before it connects, with a reason naming what could not be ensured.
 #pragma once
 
 #include <chrono>
@@ -19,6 +22,9 @@ namespace veltrano {
 
 inline constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 inline constexpr int kMaxRedirects = 10;
+// How long a fetch waits for the network at most before it asks its cancel check and its idle
+// clock again, so a cancel takes effect this soon even while the server sends nothing.
+inline constexpr std::chrono::milliseconds kFetchWakeInterval{50};
 
 // Bounds that keep a fetch from hanging or growing without end. Tests pass shorter ones.
 struct FetchLimits {
@@ -34,7 +40,8 @@ struct FetchLimits {
   std::size_t max_body_bytes = std::size_t{256} << 20;
 };
 
-// Asked while a fetch runs; answering true ends it at once (FetchResult::cancelled).
+// Asked about every kFetchWakeInterval while a fetch runs, from the fetching thread; answering
+// true ends it at once (FetchFailure::kCancelled).
 using CancelCheck = std::function<bool()>;
 
 // Everything a caller may set on a fetch besides the address. The request itself stays fixed;
@@ -43,9 +50,11 @@ struct FetchOptions {
   FetchLimits limits;
   // Cookies for libcurl's own cookie engine (CURLOPT_COOKIELIST): Netscape cookie-file lines or
   // "Set-Cookie:" lines. libcurl matches them by domain, path, secure flag and expiry, on every
-  // hop of a redirect. Cookies a response sets live only as long as the fetch.
+  // hop of a redirect. A secure cookie is never sent over plain http, loopback hosts included.
+  // Cookies a response sets live only as long as the fetch.
   std::vector<std::string> cookies;
-  // A Netscape-format cookie file read before the fetch; never written. Empty: none.
+  // A Netscape-format cookie file, read line by line as `cookies` are; never written. Empty:
+  // none. A file that cannot be read refuses the fetch.
   std::string cookie_file;
   // Whether the server's TLS certificate and host name are verified.
   bool verify_tls = true;
@@ -53,26 +62,34 @@ struct FetchOptions {
   CancelCheck cancelled;
 };
 
+// How a fetch failed, for callers that act on the kind (a retry, a wording) and not on libcurl's
+// text.
+enum class FetchFailure {
+  kNone,        // the transfer completed, or the sink ended it
+  kRefused,     // nothing was sent: not http or https, too long, or the client could not be set up
+  kNoResponse,  // no response head arrived: connection, TLS or request failed, or timed out
+  kBrokeOff,    // a response began and did not complete (the body limit and time-outs included)
+  kCancelled,   // the cancel check ended the fetch
+};
+
 struct FetchResult {
-  // The body bytes received; empty when no response arrived, the bytes so far when the transfer
-  // broke off.
+  // The body bytes received (decoded when compressed); empty when no response arrived, the bytes
+  // so far when the transfer broke off.
   Bytes body;
   // Body bytes received, whether kept in `body` or handed to a sink.
   std::size_t received_bytes = 0;
   // The final response's HTTP status, or 0 when no response arrived.
   long http_status = 0;
-  // Empty when the transfer completed; otherwise why it did not: libcurl's own error text, or
-  // one of ours for an unsupported scheme, the body limit or the idle time-out.
+  FetchFailure failure = FetchFailure::kNone;
+  // Empty when the transfer completed; otherwise why it did not, in one line: one of ours for
+  // refusals, time-outs, limits and a cancel, else libcurl's own error text.
   std::string error;
-  // Nothing was sent: the address is not http or https, or the client could not be set up.
-  bool refused = false;
-  // Whether the cancel check ended the fetch (error then says so too).
-  bool cancelled = false;
 
-  bool completed() const { return error.empty(); }
+  bool completed() const { return failure == FetchFailure::kNone; }
 };
 
-// Fetches `address` and reports how it went. Never throws; safe to call from several threads.
+// Fetches `address` and reports how it went. Never throws; safe to call from several threads at
+// once (each fetch has its own libcurl handles and cookie engine).
 FetchResult Fetch(const Text& address, const FetchOptions& options = {});
 
 // Receives the body piece by piece as it arrives. Returning false ends the transfer early; that

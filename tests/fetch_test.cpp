@@ -1,8 +1,10 @@
 #include "extract/fetch.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "extract/conversion.h"
+#include "extract/fetch_testing.h"
 #include "extract/list_entry.h"
 #include "tests/support/http_server.h"
 #include "tests/support/text_printer.h"
@@ -52,10 +55,15 @@ FetchOptions TestOptions() {
   return options;
 }
 
-std::string ExpectedHead(std::string_view target, int port) {
-  return "GET " + std::string(target) + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
-         "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
-         "Accept: */*\r\nPragma: no-cache\r\n\r\n";
+// The request for `target`; libcurl puts a Cookie header (`cookies`, when not empty) after
+// User-Agent.
+std::string ExpectedHead(std::string_view target, int port, std::string_view cookies = "",
+                         std::string_view host = "127.0.0.1") {
+  std::string head = "GET " + std::string(target) + " HTTP/1.0\r\nHost: " + std::string(host) +
+                     ":" + std::to_string(port) +
+                     "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n";
+  if (!cookies.empty()) head += "Cookie: " + std::string(cookies) + "\r\n";
+  return head + "Accept: */*\r\nPragma: no-cache\r\n\r\n";
 }
 
 // `text` with "PORT" replaced by `port`.
@@ -134,7 +142,7 @@ TEST(Fetch, OnlyHttpAddressesReachTheNetwork) {
     } else {
       EXPECT_EQ(result.body, "");
       EXPECT_EQ(result.http_status, 0);
-      EXPECT_FALSE(result.completed());
+      EXPECT_EQ(result.failure, FetchFailure::kRefused);
       EXPECT_EQ(FetchUrl(Text(address)), "");
       EXPECT_EQ(server.Connections(), 0u);
     }
@@ -146,36 +154,79 @@ struct OutcomeCase {
   Reply reply;
   Bytes body;
   long status;
-  bool completed;
+  FetchFailure failure;
+  const char* error = nullptr;  // our own wording, checked when given
 };
+
+// A small list page, gzip-compressed and zlib-compressed (deflate), each as a server that
+// compresses unasked sends it.
+const std::string kPage = "<script>g_downUrlList=[\"a\"];</script>";
+const std::string kGzipPage(
+    "\x1F\x8B\x08\x00\x00\x00\x00\x00\x02\x03\xB3\x29\x4E\x2E\xCA\x2C\x28\xB1\x4B\x8F\x4F\xC9"
+    "\x2F\xCF\x0B\x2D\xCA\xF1\xC9\x2C\x2E\xB1\x8D\x56\x4A\x54\x8A\xB5\xB6\xD1\x87\x4A\x02\x00"
+    "\x9E\x7C\x37\x68\x25\x00\x00\x00",
+    52);
+const std::string kDeflatePage(
+    "\x78\x9C\xB3\x29\x4E\x2E\xCA\x2C\x28\xB1\x4B\x8F\x4F\xC9\x2F\xCF\x0B\x2D\xCA\xF1\xC9"
+    "\x2C\x2E\xB1\x8D\x56\x4A\x54\x8A\xB5\xB6\xD1\x87\x4A\x02\x00\x07\x64\x0D\x70",
+    40);
+
+// `gzip` with its CRC (the four bytes before the length at the end) wrong: the data decodes
+// whole, the check at the end fails.
+std::string WithBadCheck(std::string gzip) {
+  gzip[gzip.size() - 8] = static_cast<char>(gzip[gzip.size() - 8] ^ 0x01);
+  return gzip;
+}
 
 TEST(Fetch, ReportsHowTheResponseWent) {
   const std::string head = HttpHead("200 OK");
   const std::string filler(16 << 10, 'x');
+  const std::string gzip = "Content-Encoding: gzip\r\n";
   const OutcomeCase cases[] = {
-      {"page", Reply::Close(HttpResponse("200 OK", "<html>")), "<html>", 200, true},
-      {"error page kept", Reply::Close(HttpResponse("404 Not Found", "gone")), "gone", 404, true},
-      {"server error page kept", Reply::Close(HttpResponse("500 Oops", "err")), "err", 500, true},
+      {"page", Reply::Close(HttpResponse("200 OK", "<html>")), "<html>", 200, FetchFailure::kNone},
+      {"error page kept", Reply::Close(HttpResponse("404 Not Found", "gone")), "gone", 404,
+       FetchFailure::kNone},
+      {"server error page kept", Reply::Close(HttpResponse("500 Oops", "err")), "err", 500,
+       FetchFailure::kNone},
       {"zero bytes kept", Reply::Close(HttpResponse("200 OK", std::string("a\0b\0", 4))),
-       std::string("a\0b\0", 4), 200, true},
-      {"body ended by close", Reply::Close(head + "to the end"), "to the end", 200, true},
+       std::string("a\0b\0", 4), 200, FetchFailure::kNone},
+      {"body ended by close", Reply::Close(head + "to the end"), "to the end", 200,
+       FetchFailure::kNone},
       {"reply within the idle time-out", Reply::Close(HttpResponse("200 OK", "late")).After(100ms),
-       "late", 200, true},
+       "late", 200, FetchFailure::kNone},
+      {"nothing sent back", Reply::Stall(""), "", 0, FetchFailure::kNoResponse,
+       "no data received for 0.3 s"},
+      {"not an HTTP response", Reply::Close("hello\r\n\r\n"), "", 0, FetchFailure::kNoResponse},
       {"body breaks off",
        Reply::Close(HttpHead("200 OK", "Content-Length: 100\r\n") + "0123456789"), "0123456789",
-       200, false},
+       200, FetchFailure::kBrokeOff},
       {"body stalls", Reply::Stall(HttpHead("200 OK", "Content-Length: 100\r\n") + "abc"), "abc",
-       200, false},
-      {"not an HTTP response", Reply::Close("hello\r\n\r\n"), "", 0, false},
+       200, FetchFailure::kBrokeOff, "no data received for 0.3 s"},
+      {"head stalls", Reply::Stall("HTTP/1.0 200 OK\r\n"), "", 200, FetchFailure::kBrokeOff,
+       "no data received for 0.3 s"},
+      {"header line longer than libcurl holds",
+       Reply::Close(HttpHead("200 OK", "X-Long: " + std::string(200 << 10, 'a') + "\r\n") + "b"),
+       "", 200, FetchFailure::kBrokeOff, "response header too large"},
       {"body exactly at the cap", Reply::Close(HttpResponse("200 OK", std::string(kTestCap, 'y'))),
-       std::string(kTestCap, 'y'), 200, true},
+       std::string(kTestCap, 'y'), 200, FetchFailure::kNone},
       {"body one byte over the cap",
        Reply::Close(HttpResponse("200 OK", std::string(kTestCap + 1, 'y'))),
-       std::string(kTestCap, 'y'), 200, false},
-      {"endless body", Reply::Endless(head, filler), std::string(kTestCap, 'x'), 200, false},
+       std::string(kTestCap, 'y'), 200, FetchFailure::kBrokeOff, "body limit reached"},
+      {"endless body", Reply::Endless(head, filler), std::string(kTestCap, 'x'), 200,
+       FetchFailure::kBrokeOff, "body limit reached"},
       {"endless chunked body",
        Reply::Endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", Chunk(filler)),
-       std::string(kTestCap, 'x'), 200, false},
+       std::string(kTestCap, 'x'), 200, FetchFailure::kBrokeOff, "body limit reached"},
+      {"gzip body decoded unasked", Reply::Close(HttpResponse("200 OK", kGzipPage, gzip)), kPage,
+       200, FetchFailure::kNone},
+      {"deflate body decoded unasked",
+       Reply::Close(HttpResponse("200 OK", kDeflatePage, "Content-Encoding: deflate\r\n")), kPage,
+       200, FetchFailure::kNone},
+      {"gzip body failing its check keeps what decoded",
+       Reply::Close(HttpResponse("200 OK", WithBadCheck(kGzipPage), gzip)), kPage, 200,
+       FetchFailure::kBrokeOff},
+      {"body that is not gzip", Reply::Close(HttpResponse("200 OK", "plain text", gzip)), "", 200,
+       FetchFailure::kBrokeOff},
   };
   for (const OutcomeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,7 +235,15 @@ TEST(Fetch, ReportsHowTheResponseWent) {
     const FetchResult result = Fetch(Text(server.Url("/")), TestOptions());
     EXPECT_EQ(result.body, c.body);
     EXPECT_EQ(result.http_status, c.status);
-    EXPECT_EQ(result.completed(), c.completed) << result.error;
+    EXPECT_EQ(result.failure, c.failure) << result.error;
+    EXPECT_EQ(result.error.empty(), c.failure == FetchFailure::kNone) << result.error;
+    if (c.error != nullptr) {
+      EXPECT_EQ(result.error, c.error);
+    }
+    // Decoding asks for nothing: the request carries no Accept-Encoding.
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], ExpectedHead("/", server.port()));
   }
 }
 
@@ -205,7 +264,8 @@ TEST(Fetch, EndsATransferThatRunsTooLong) {
   limits.idle_timeout = 60s;
   limits.transfer_timeout = 300ms;
   const FetchResult result = Fetch(Text(server.Url("/")), options);
-  EXPECT_FALSE(result.completed());
+  EXPECT_EQ(result.failure, FetchFailure::kBrokeOff);
+  EXPECT_EQ(result.error, "transfer not finished within 0.3 s");
   EXPECT_EQ(result.body, "abc");  // the bytes so far are kept
   EXPECT_EQ(result.http_status, 200);
 }
@@ -249,7 +309,7 @@ TEST(Fetch, RefusedConnectionGivesNoBody) {
   const FetchResult result = Fetch(Text(refusing.Url("/")), TestOptions());
   EXPECT_EQ(result.body, "");
   EXPECT_EQ(result.http_status, 0);
-  EXPECT_FALSE(result.completed());
+  EXPECT_EQ(result.failure, FetchFailure::kNoResponse);
   EXPECT_EQ(FetchUrl(Text(refusing.Url("/"))), "");
 }
 
@@ -329,6 +389,274 @@ TEST(FetchFirstListEntry, CutsTheEntryWhileTheBodyStreams) {
     EXPECT_EQ(fetched.fetch.completed(), c.completed) << fetched.fetch.error;
     EXPECT_TRUE(fetched.fetch.body.empty());
     EXPECT_EQ(ConvertPage(Text(c.address)).entry, c.entry.value_or(Text()));
+  }
+}
+
+TEST(Fetch, NoResponseWhenTheRedirectTargetRefuses) {
+  HttpServer server;
+  const RefusingPort refusing;
+  server.Serve("/", Reply::Close(RedirectTo(refusing.Url("/"))));
+  const FetchResult result = Fetch(Text(server.Url("/")), TestOptions());
+  EXPECT_EQ(result.failure, FetchFailure::kNoResponse) << result.error;
+  EXPECT_EQ(result.body, "");
+}
+
+// Netscape cookie-file lines: host, subdomains, path, secure, expiry, name, value.
+std::string CookieLine(std::string_view host, std::string_view secure, std::string_view name) {
+  return std::string(host) + "\tFALSE\t/\t" + std::string(secure) + "\t0\t" + std::string(name) +
+         "\tv";
+}
+
+struct CookieCase {
+  const char* name;
+  std::vector<std::string> cookies;
+  std::string cookie_file;  // lines written to a file given as cookie_file; empty: none
+  std::string expected;     // the Cookie header's value; empty: no Cookie header
+};
+
+TEST(Fetch, SendsOnlyTheCookiesThatMatch) {
+  const CookieCase cases[] = {
+      {"none", {}, "", ""},
+      {"one for the host", {CookieLine("127.0.0.1", "FALSE", "a")}, "", "a=v"},
+      {"as a Set-Cookie line", {"Set-Cookie: b=2; Path=/"}, "", "b=2"},
+      {"for another host", {CookieLine("localhost", "FALSE", "a")}, "", ""},
+      {"for another path", {"127.0.0.1\tFALSE\t/other\tFALSE\t0\ta\tv"}, "", ""},
+      {"expired", {"127.0.0.1\tFALSE\t/\tFALSE\t1\ta\tv"}, "", ""},
+      {"secure, not over http although the host is loopback",
+       {CookieLine("127.0.0.1", "TRUE", "s"), "Set-Cookie: t=1; Secure"},
+       "",
+       ""},
+      {"secure beside a plain one",
+       {CookieLine("127.0.0.1", "TRUE", "s"), CookieLine("127.0.0.1", "FALSE", "a")},
+       "",
+       "a=v"},
+      {"a command line is no command",
+       {"ALL", CookieLine("127.0.0.1", "FALSE", "a"), "ALL"},
+       "",
+       "a=v"},
+      {"from a file, comments skipped",
+       {},
+       "# Netscape HTTP Cookie File\r\n" + CookieLine("127.0.0.1", "FALSE", "f") + "\r\n" +
+           CookieLine("127.0.0.1", "TRUE", "s") + "\n",
+       "f=v"},
+      {"from a file and the list",
+       {"Set-Cookie: b=2"},
+       CookieLine("127.0.0.1", "FALSE", "f"),
+       "f=v; b=2"},
+  };
+  const std::string file = ::testing::TempDir() + "veltrano_cookies.txt";
+  for (const CookieCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server;
+    // The page sets a cookie of its own; it must not outlive the fetch, nor reach the file.
+    server.ServeByDefault(Reply::Close(HttpResponse("200 OK", "page", "Set-Cookie: new=1\r\n")));
+    FetchOptions options = TestOptions();
+    options.cookies = c.cookies;
+    if (!c.cookie_file.empty()) {
+      std::FILE* out = std::fopen(file.c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      ASSERT_EQ(std::fwrite(c.cookie_file.data(), 1, c.cookie_file.size(), out),
+                c.cookie_file.size());
+      ASSERT_EQ(std::fclose(out), 0);
+      options.cookie_file = file;
+    }
+    for (int fetch = 0; fetch < 2; ++fetch) {
+      EXPECT_TRUE(Fetch(Text(server.Url("/")), options).completed());
+    }
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const std::string& request : requests) {
+      EXPECT_EQ(request, ExpectedHead("/", server.port(), c.expected));
+    }
+    if (!c.cookie_file.empty()) {
+      std::FILE* in = std::fopen(file.c_str(), "rb");
+      ASSERT_NE(in, nullptr);
+      std::string kept(c.cookie_file.size() + 1, '\0');
+      kept.resize(std::fread(kept.data(), 1, kept.size(), in));
+      std::fclose(in);
+      EXPECT_EQ(kept, c.cookie_file);  // never written
+    }
+  }
+  std::remove(file.c_str());
+}
+
+TEST(Fetch, CookiesStayWithTheirHostAcrossARedirect) {
+  HttpServer server;
+  // 127.0.0.1 and localhost are two hosts, though both reach this server.
+  const std::string other_host = "http://localhost:" + std::to_string(server.port()) + "/there";
+  server.Serve("/here", Reply::Close(RedirectTo(other_host)));
+  server.Serve("/there", Reply::Close(HttpResponse("200 OK", "there")));
+  FetchOptions options = TestOptions();
+  options.cookies = {CookieLine("127.0.0.1", "FALSE", "a")};
+  const FetchResult result = Fetch(Text(server.Url("/here")), options);
+  EXPECT_EQ(result.body, "there");
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0], ExpectedHead("/here", server.port(), "a=v"));
+  EXPECT_EQ(requests[1], ExpectedHead("/there", server.port(), "", "localhost"));
+}
+
+TEST(Fetch, UnreadableCookieFileRefusesTheFetch) {
+  HttpServer server;
+  FetchOptions options = TestOptions();
+  options.cookie_file = ::testing::TempDir() + "veltrano_no_such_cookie_file";
+  const FetchResult result = Fetch(Text(server.Url("/")), options);
+  EXPECT_EQ(result.failure, FetchFailure::kRefused);
+  EXPECT_EQ(result.error, "cannot read the cookie file");
+  EXPECT_EQ(server.Connections(), 0u);
+}
+
+// Waits until `server` has received its first request, or a few seconds passed.
+void AwaitRequest(const HttpServer& server) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (server.Requests().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+}
+
+TEST(Fetch, CancelEndsASilentFetchAtOnce) {
+  // Well under the second that libcurl's progress callback takes on an idle connection.
+  constexpr auto kPromptly = 400ms;
+  constexpr auto kQuietBeforeCancel = 300ms;
+  const struct {
+    const char* name;
+    Reply reply;
+  } cases[] = {
+      {"server sends nothing", Reply::Stall("")},
+      {"body stalls", Reply::Stall(HttpHead("200 OK", "Content-Length: 100\r\n") + "abc")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server;
+    server.ServeByDefault(c.reply);
+    FetchOptions options = TestOptions();
+    options.limits.idle_timeout = 60s;
+    std::atomic<bool> cancel{false};
+    options.cancelled = [&cancel] { return cancel.load(); };
+    std::chrono::steady_clock::time_point cancelled_at;
+    std::thread canceller([&] {
+      AwaitRequest(server);
+      // The scenario, not a synchronisation: the connection has been quiet a while when the user
+      // cancels, so libcurl's own timers from the connection's start are spent and only the
+      // fetch's wake-up can notice the cancel.
+      std::this_thread::sleep_for(kQuietBeforeCancel);
+      cancelled_at = std::chrono::steady_clock::now();
+      cancel = true;
+    });
+    const FetchResult result = Fetch(Text(server.Url("/")), options);
+    const auto returned_at = std::chrono::steady_clock::now();
+    canceller.join();
+    EXPECT_EQ(result.failure, FetchFailure::kCancelled);
+    EXPECT_EQ(result.error, "cancelled");
+    EXPECT_LT(returned_at - cancelled_at, kPromptly);
+  }
+}
+
+TEST(Fetch, CancelledBeforeItStartsSendsNothing) {
+  HttpServer server;
+  FetchOptions options = TestOptions();
+  options.cancelled = [] { return true; };
+  const FetchResult result = Fetch(Text(server.Url("/")), options);
+  EXPECT_EQ(result.failure, FetchFailure::kCancelled);
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+// The seam stands in for a libcurl that refuses one option; the fetch must not go on without it.
+class SimulatedRefusal {
+ public:
+  explicit SimulatedRefusal(CURLoption option) {
+    testing::SimulateRefusedCurlOption(static_cast<int>(option));
+  }
+  ~SimulatedRefusal() { testing::SimulateRefusedCurlOption(0); }
+  SimulatedRefusal(const SimulatedRefusal&) = delete;
+  SimulatedRefusal& operator=(const SimulatedRefusal&) = delete;
+};
+
+TEST(Fetch, RefusedOptionEndsTheFetchBeforeItConnects) {
+  const struct {
+    const char* name;
+    CURLoption option;
+    bool verify_tls;
+    const char* reason;
+  } cases[] = {
+      {"protocols", CURLOPT_PROTOCOLS_STR, true, "libcurl cannot restrict protocols"},
+      {"redirect protocols", CURLOPT_REDIR_PROTOCOLS_STR, true,
+       "libcurl cannot restrict protocols"},
+      {"redirect limit", CURLOPT_MAXREDIRS, true, "libcurl cannot limit redirects"},
+      {"request headers", CURLOPT_HTTPHEADER, true, "libcurl cannot send the request unchanged"},
+      {"decoding", CURLOPT_ACCEPT_ENCODING, true, "libcurl cannot decode compressed pages"},
+      {"time limit", CURLOPT_TIMEOUT_MS, true, "libcurl cannot bound the fetch's time"},
+      {"receive buffer", CURLOPT_BUFFERSIZE, true, "libcurl cannot hand over the page"},
+      {"TLS verification", CURLOPT_SSL_VERIFYPEER, true, "libcurl cannot set TLS verification"},
+      {"TLS verification off", CURLOPT_SSL_VERIFYHOST, false,
+       "libcurl cannot set TLS verification"},
+      {"cookies", CURLOPT_COOKIELIST, true, "libcurl cannot take the cookies"},
+      {"address", CURLOPT_URL, true, "page address too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server;
+    server.ServeByDefault(Reply::Close(HttpResponse("200 OK", "page")));
+    FetchOptions options = TestOptions();
+    options.verify_tls = c.verify_tls;
+    options.cookies = {CookieLine("127.0.0.1", "FALSE", "a")};
+    const SimulatedRefusal refusal(c.option);
+    const FetchResult result = Fetch(Text(server.Url("/")), options);
+    EXPECT_EQ(result.failure, FetchFailure::kRefused);
+    EXPECT_EQ(result.error, c.reason);
+    EXPECT_EQ(server.Connections(), 0u);
+  }
+}
+
+TEST(Fetch, AddressLongerThanLibcurlTakesIsRefused) {
+  HttpServer server;
+  const std::string address = server.Url("/") + std::string(9'000'000, 'a');
+  const FetchResult result = Fetch(Text(address), TestOptions());
+  EXPECT_EQ(result.failure, FetchFailure::kRefused);
+  EXPECT_EQ(result.error, "page address too long");
+  EXPECT_EQ(server.Connections(), 0u);
+}
+
+TEST(ConvertPage, NamesHowTheFetchFailed) {
+  HttpServer server;
+  const RefusingPort refusing;
+  server.Serve("/gzip",
+               Reply::Close(HttpResponse("200 OK", kGzipPage, "Content-Encoding: gzip\r\n")));
+  server.Serve("/silent", Reply::Stall(""));
+  server.Serve("/stalls", Reply::Stall(HttpHead("404 Not Found", "Content-Length: 9\r\n") + "<p>"));
+  const struct {
+    const char* name;
+    std::string address;
+    bool cancel;
+    ConversionFailure failure;
+    const char* reason;  // null: libcurl's own words, not checked
+    bool worth_retrying;
+  } cases[] = {
+      {"gzip page converts", server.Url("/gzip"), false, ConversionFailure::kNone, "", false},
+      {"not http", "ftp://127.0.0.1/", false, ConversionFailure::kUnsupportedAddress,
+       "unsupported address: only http and https are fetched", false},
+      {"refused connection", refusing.Url("/"), false, ConversionFailure::kNoResponse, nullptr,
+       true},
+      {"silent server", server.Url("/silent"), false, ConversionFailure::kNoResponse,
+       "no data received for 0.3 s", true},
+      {"body stalls", server.Url("/stalls"), false, ConversionFailure::kBrokeOff,
+       "no download list (no data received for 0.3 s); HTTP status 404", true},
+      {"cancelled", server.Url("/silent"), true, ConversionFailure::kCancelled, "cancelled", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConversionOptions options;
+    options.fetch = TestOptions();
+    if (c.cancel) options.fetch.cancelled = [] { return true; };
+    const Conversion conversion = ConvertPage(Text(c.address), options);
+    EXPECT_EQ(conversion.failure, c.failure);
+    if (c.reason != nullptr) {
+      EXPECT_EQ(DescribeFailure(conversion), c.reason);
+    }
+    EXPECT_EQ(IsWorthRetrying(conversion.failure), c.worth_retrying);
+    if (conversion.ok()) {
+      EXPECT_EQ(conversion.address, "a");
+    }
   }
 }
 
