@@ -303,7 +303,7 @@ struct EncodeCase {
   std::string_view expected;
 };
 
-TEST(FetchFirstListEntry, CutsTheEntryWhileTheBodyStreams) {
+TEST(FetchListEntries, CutsTheEntryWhileTheBodyStreams) {
   HttpServer server;
   RefusingPort refusing;
   const std::string list = "<script>g_downUrlList=[\"ftp%3A%2F%2Fh%2Fa\",\"b\"];</script>";
@@ -324,8 +324,10 @@ TEST(FetchFirstListEntry, CutsTheEntryWhileTheBodyStreams) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ListEntryFetch fetched = FetchFirstListEntry(Text(c.address), TestOptions());
-    EXPECT_EQ(fetched.entry, c.entry);
+    const ListEntryFetch fetched =
+        FetchListEntries(Text(c.address), ListMode::kFirstEntry, TestOptions());
+    EXPECT_EQ(fetched.cut.entry, c.entry.value_or(Text()));
+    EXPECT_EQ(fetched.cut.ok(), c.entry.has_value());
     EXPECT_EQ(fetched.fetch.completed(), c.completed) << fetched.fetch.error;
     EXPECT_TRUE(fetched.fetch.body.empty());
     EXPECT_EQ(ConvertPage(Text(c.address)).entry, c.entry.value_or(Text()));
