@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -165,15 +164,15 @@ void BM_FindTextMarker(benchmark::State& state) {
   SetBytes(state, page);
 }
 
-void BM_FindFirstListEntry(benchmark::State& state) {
+void BM_CutDownloadList(benchmark::State& state) {
   const Text& page = Page();
   const Text expected(kEntry);
   allocated_bytes = 0;
   counting_allocations = true;
   for (auto _ : state) {
-    const std::optional<Text> entry = veltrano::FindFirstListEntry(page);
-    if (entry != expected) state.SkipWithError("the cut gave the wrong entry");
-    benchmark::DoNotOptimize(entry);
+    const veltrano::ListCut cut = veltrano::CutDownloadList(page);
+    if (cut.entry != expected) state.SkipWithError("the cut gave the wrong entry");
+    benchmark::DoNotOptimize(cut);
   }
   counting_allocations = false;
   state.counters["allocated_bytes_per_cut"] = benchmark::Counter(
@@ -193,7 +192,7 @@ void BM_DecodePercentEscapes(benchmark::State& state) {
 
 BENCHMARK(BM_MemmemMarker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindTextMarker)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindFirstListEntry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutDownloadList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePercentEscapes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "extract/conversion.h"
 
-#include <optional>
+#include <utility>
 
 #include "extract/list_entry.h"
 #include "extract/percent_decode.h"
@@ -9,12 +9,14 @@ namespace veltrano {
 namespace {
 
 constexpr const char* kNoDownloadList = "no download list";
+constexpr const char* kListNotClosed = "download list not closed";
 constexpr const char* kEmptyEntry = "empty entry";
+constexpr const char* kEntryTooLong = "download entry too long";
 
 bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
 
-ConversionFailure FailureOf(const FetchResult& fetch, const std::optional<Text>& entry) {
-  if (entry && !entry->empty()) return ConversionFailure::kNone;
+ConversionFailure FailureOf(const FetchResult& fetch, const ListCut& cut) {
+  if (cut.ok()) return ConversionFailure::kNone;
   switch (fetch.failure) {
     case FetchFailure::kNone:
       break;
@@ -27,21 +29,36 @@ ConversionFailure FailureOf(const FetchResult& fetch, const std::optional<Text>&
     case FetchFailure::kCancelled:
       return ConversionFailure::kCancelled;
   }
-  return entry ? ConversionFailure::kEmptyEntry : ConversionFailure::kNoList;
+  switch (cut.outcome) {
+    case ListOutcome::kEntry:
+      break;
+    case ListOutcome::kNoList:
+      return ConversionFailure::kNoList;
+    case ListOutcome::kNotClosed:
+      return ConversionFailure::kListNotClosed;
+    case ListOutcome::kEmptyEntry:
+      return ConversionFailure::kEmptyEntry;
+    case ListOutcome::kTooLong:
+      return ConversionFailure::kEntryTooLong;
+  }
+  return ConversionFailure::kNone;
 }
 
 }  // namespace
 
 Conversion ConvertPage(const Text& page_address, const ConversionOptions& options) {
-  const ListEntryFetch fetched = FetchFirstListEntry(page_address, options.fetch);
+  ListEntryFetch fetched = FetchListEntries(
+      page_address, options.every_entry ? ListMode::kEveryEntry : ListMode::kFirstEntry,
+      options.fetch);
   Conversion conversion;
   conversion.http_status = fetched.fetch.http_status;
   conversion.detail = fetched.fetch.error;
-  conversion.failure = FailureOf(fetched.fetch, fetched.entry);
+  conversion.failure = FailureOf(fetched.fetch, fetched.cut);
   if (!conversion.ok()) return conversion;
-  conversion.entry = *fetched.entry;
+  conversion.entry = std::move(fetched.cut.entry);
   conversion.address = DecodePercentEscapes(conversion.entry);
-  if (options.every_entry) conversion.entries.push_back(conversion.entry);
+  conversion.entries = std::move(fetched.cut.entries);
+  conversion.entries_truncated = fetched.cut.entries_truncated;
   return conversion;
 }
 
@@ -60,9 +77,13 @@ std::string DescribeFailure(const Conversion& conversion) {
       reason = kNoDownloadList;
       break;
     case ConversionFailure::kListNotClosed:
+      reason = kListNotClosed;
+      break;
     case ConversionFailure::kEmptyEntry:
-    case ConversionFailure::kEntryTooLong:
       reason = kEmptyEntry;
+      break;
+    case ConversionFailure::kEntryTooLong:
+      reason = kEntryTooLong;
       break;
   }
   if (conversion.failure != ConversionFailure::kNoResponse && !conversion.detail.empty() &&

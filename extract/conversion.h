@@ -36,10 +36,11 @@ struct Conversion {
   Text entry;
   // DecodePercentEscapes(entry): the real download address; empty on failure.
   Text address;
-  // With every_entry: each entry of the list in order, raw; the first is `entry`. Empty on
+  // With every_entry: `entry`, then each later quoted entry of the list in order, raw, as
+  // ListCut::entries gives them (from the list body's first kMaxListedBodyBytes). Empty on
   // failure.
   std::vector<Text> entries;
-  // With every_entry: whether the list was longer than the part entries are taken from.
+  // With every_entry: whether the list body was longer than the part entries are taken from.
   bool entries_truncated = false;
   // The final response's HTTP status, or 0 when no response arrived.
   long http_status = 0;

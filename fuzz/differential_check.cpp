@@ -106,12 +106,39 @@ std::string Escaped(std::string_view bytes) {
 }
 
 std::string Shown(const std::optional<std::string>& value) {
-  return value ? "\"" + Escaped(*value) + "\"" : "(no list)";
+  return value ? "\"" + Escaped(*value) + "\"" : "(none)";
 }
 
-std::optional<std::string> BytesOf(const std::optional<Text>& value) {
-  if (!value) return std::nullopt;
-  return std::string(value->bytes());
+std::string Shown(const reference::ListCut& cut) {
+  std::string shown = "{" + cut.outcome + ", " + Shown(std::optional(cut.entry)) + ", [";
+  for (const std::string& entry : cut.entries) shown += Shown(std::optional(entry)) + " ";
+  return shown + "]" + (cut.truncated ? " truncated}" : "}");
+}
+
+// The library's cut spelled the way the reference spells it.
+reference::ListCut Plain(const ListCut& cut) {
+  reference::ListCut plain;
+  switch (cut.outcome) {
+    case ListOutcome::kEntry:
+      plain.outcome = "entry";
+      break;
+    case ListOutcome::kNoList:
+      plain.outcome = "no list";
+      break;
+    case ListOutcome::kNotClosed:
+      plain.outcome = "not closed";
+      break;
+    case ListOutcome::kEmptyEntry:
+      plain.outcome = "empty entry";
+      break;
+    case ListOutcome::kTooLong:
+      plain.outcome = "too long";
+      break;
+  }
+  plain.entry = cut.entry.bytes();
+  for (const Text& entry : cut.entries) plain.entries.emplace_back(entry.bytes());
+  plain.truncated = cut.entries_truncated;
+  return plain;
 }
 
 // Compares results and aborts with the whole input on the first difference.
@@ -130,6 +157,11 @@ class Checker {
   void Equal(const char* operation, const std::optional<std::string>& got,
              const std::optional<std::string>& expected) const {
     if (got != expected) Fail(operation, Shown(got), Shown(expected));
+  }
+
+  void Equal(const char* operation, const ListCut& got, const reference::ListCut& expected) const {
+    const reference::ListCut plain = Plain(got);
+    if (plain != expected) Fail(operation, Shown(plain), Shown(expected));
   }
 
  private:
@@ -186,35 +218,35 @@ void CheckSearch(const Checker& check, const Text& haystack, const Text& needle,
 }
 
 // The cut of a whole page, and of the same page fed in pieces of 1 to 16 bytes (sizes taken from
-// the numbers in turn) as the converter feeds it while the page arrives. One scanner stops when
-// it says the result is settled; the other is fed every piece, which it must ignore.
+// the numbers in turn) as the converter feeds it while the page arrives, in both modes. One
+// scanner stops when it says the result is settled; the other is fed every piece, which it must
+// ignore.
 void CheckCut(const Checker& check, const Bytes& raw_page,
               const std::array<Count, kNumberCount>& numbers) {
   const Text page = BytesToText(raw_page);
-  const std::optional<std::string> expected =
-      reference::FirstListEntry(reference::BytesToText(raw_page));
-  const std::optional<Text> entry = FindFirstListEntry(page);
-  check.Equal("FindFirstListEntry", BytesOf(entry), expected);
-  check.Equal("ExtractFirstListEntry", ExtractFirstListEntry(page), expected.value_or(""));
-  if (entry) {
-    check.Equal("DecodePercentEscapes of the entry", DecodePercentEscapes(*entry),
-                reference::DecodePercentEscapes(*expected));
-  }
+  for (const ListMode mode : {ListMode::kFirstEntry, ListMode::kEveryEntry}) {
+    const reference::ListCut expected =
+        reference::CutList(reference::BytesToText(raw_page), mode == ListMode::kEveryEntry);
+    const ListCut cut = CutDownloadList(page, mode);
+    check.Equal("CutDownloadList", cut, expected);
+    check.Equal("DecodePercentEscapes of the entry", DecodePercentEscapes(cut.entry),
+                reference::DecodePercentEscapes(expected.entry));
 
-  ListEntryScanner stopping;
-  ListEntryScanner fed_everything;
-  bool wants_more = true;
-  std::size_t at = 0;
-  for (std::size_t piece = 0; at < raw_page.size(); ++piece) {
-    const std::uint64_t choice = static_cast<std::uint64_t>(numbers[piece % numbers.size()]);
-    const std::size_t size = std::min<std::size_t>(1 + choice % 16, raw_page.size() - at);
-    const ExactCopy chunk(std::string_view(raw_page).substr(at, size));
-    if (wants_more) wants_more = stopping.Feed(chunk.view());
-    fed_everything.Feed(chunk.view());
-    at += size;
+    ListEntryScanner stopping(mode);
+    ListEntryScanner fed_everything(mode);
+    bool wants_more = true;
+    std::size_t at = 0;
+    for (std::size_t piece = 0; at < raw_page.size(); ++piece) {
+      const std::uint64_t choice = static_cast<std::uint64_t>(numbers[piece % numbers.size()]);
+      const std::size_t size = std::min<std::size_t>(1 + choice % 16, raw_page.size() - at);
+      const ExactCopy chunk(std::string_view(raw_page).substr(at, size));
+      if (wants_more) wants_more = stopping.Feed(chunk.view());
+      fed_everything.Feed(chunk.view());
+      at += size;
+    }
+    check.Equal("ListEntryScanner", stopping.Finish(), expected);
+    check.Equal("ListEntryScanner fed past its end", fed_everything.Finish(), expected);
   }
-  check.Equal("ListEntryScanner", BytesOf(stopping.Finish()), expected);
-  check.Equal("ListEntryScanner fed past its end", BytesOf(fed_everything.Finish()), expected);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The differential check shared by the libFuzzer target and the corpus replay: the text
-// operations, the character-aligned search (also resumed mid-text), the list-entry cut (whole and
-// streamed in pieces) and the decoder against the plain reference in reference.h.
+// operations, the character-aligned search (also resumed mid-text), the download-list cut (whole
+// and streamed in pieces) and the decoder against the plain reference in reference.h.
 //
 // The input bytes are read as: one byte giving the needle's length, three numbers, the needle,
 // and the rest as the haystack (both may hold zero bytes, which BytesToText cuts at). A number is

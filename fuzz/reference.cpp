@@ -9,6 +9,10 @@ namespace {
 const std::string kMarker = "g_downUrlList=[";
 const std::string kListEnd = "];";
 const std::string kHexDigits = "0123456789ABCDEF";
+const std::string kListSpaces = " \t\r\n";
+const std::string kEscapable = "/\\\"'";
+constexpr Count kMaxEntry = 64 * 1024;
+constexpr Count kMaxListed = 1024 * 1024;
 
 constexpr unsigned char kIdeographicSpaceByte = 0xA1;
 
@@ -162,21 +166,88 @@ std::string ConcatText(const std::string& a, const std::string& b) {
   return out;
 }
 
-std::optional<std::string> FirstListEntry(const std::string& page) {
-  const Count marker_at = FindText(page, kMarker);
-  if (marker_at == -1) return std::nullopt;
-  const std::string after_marker = TextMid(page, marker_at + Size(kMarker), Size(page));
-  const Count end_at = FindText(after_marker, kListEnd);
-  if (end_at == -1) return "";
-  const std::string body = TextMid(after_marker, 1, end_at - 1);
-  if (body.empty()) return "";
-  const char quote = body[0];
-  if (quote == '"' || quote == '\'') {
-    for (Count p = 2; p <= Size(body); ++p) {
-      if (At(body, p) == static_cast<unsigned char>(quote)) return TextMid(body, 2, p - 2);
+namespace {
+
+bool Holds(const std::string& set, unsigned char byte) {
+  for (char c : set) {
+    if (static_cast<unsigned char>(c) == byte) return true;
+  }
+  return false;
+}
+
+// Reads the quoted entry whose opening quote is at position p of text: true when it closes
+// inside text, with its bytes (escapes undone) in entry and the position after it in next.
+bool ReadQuoted(const std::string& text, Count p, std::string& entry, Count& next) {
+  const unsigned char quote = At(text, p);
+  entry.clear();
+  Count q = p + 1;
+  while (q <= Size(text)) {
+    const unsigned char c = At(text, q);
+    if (c == '\\') {
+      if (q == Size(text)) return false;
+      const unsigned char escaped = At(text, q + 1);
+      if (!Holds(kEscapable, escaped)) entry += '\\';
+      entry += static_cast<char>(escaped);
+      q += 2;
+    } else if (c == quote) {
+      next = q + 1;
+      return true;
+    } else {
+      entry += static_cast<char>(c);
+      q += 1;
     }
   }
-  return TextMid(body, 2, Size(body) - 2);
+  return false;
+}
+
+ListCut Without(const std::string& outcome) {
+  ListCut cut;
+  cut.outcome = outcome;
+  return cut;
+}
+
+}  // namespace
+
+ListCut CutList(const std::string& page, bool every_entry) {
+  const Count marker_at = FindText(page, kMarker);
+  if (marker_at == -1) return Without("no list");
+  const std::string after_marker = TextMid(page, marker_at + Size(kMarker), Size(page));
+  const Count end_at = FindText(after_marker, kListEnd);
+  if (end_at == -1) return Without("not closed");
+  const std::string body = TextMid(after_marker, 1, end_at - 1);
+
+  Count p = 1;
+  while (p <= Size(body) && Holds(kListSpaces, At(body, p))) ++p;
+  if (p > Size(body)) return Without("empty entry");
+  std::string first;
+  Count next = -1;
+  const unsigned char opening = At(body, p);
+  const bool quoted = (opening == '"' || opening == '\'') && ReadQuoted(body, p, first, next);
+  if (!quoted) {
+    first = TextMid(body, 2, Size(body) - 2);
+    next = -1;
+  }
+  if (Size(first) > kMaxEntry) return Without("too long");
+  if (first.empty()) return Without("empty entry");
+
+  ListCut cut = Without("entry");
+  cut.entry = first;
+  if (!every_entry) return cut;
+  cut.entries.push_back(first);
+  cut.truncated = Size(body) > kMaxListed;
+  const std::string listed = TextMid(body, 1, kMaxListed);
+  Count q = next;
+  while (q != -1 && q <= Size(listed)) {
+    const unsigned char c = At(listed, q);
+    if (c != '"' && c != '\'') {
+      ++q;
+      continue;
+    }
+    std::string entry;
+    if (!ReadQuoted(listed, q, entry, q)) break;
+    if (Size(entry) <= kMaxEntry) cut.entries.push_back(entry);
+  }
+  return cut;
 }
 
 std::string DecodePercentEscapes(const std::string& s) {

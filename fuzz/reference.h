@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace veltrano::reference {
 
@@ -29,8 +29,17 @@ std::string TextFromByte(Count code);
 std::string TrimBothEnds(const std::string& t);
 std::string ConcatText(const std::string& a, const std::string& b);
 
-// The first download-list entry, or nullopt when the page has no character-aligned marker.
-std::optional<std::string> FirstListEntry(const std::string& page);
+// The cut of a page's download list, spelled out as plain values.
+struct ListCut {
+  std::string outcome;               // "entry", "no list", "not closed", "empty entry", "too long"
+  std::string entry;                 // the first entry, for "entry"
+  std::vector<std::string> entries;  // with every_entry and "entry": the first, then later ones
+  bool truncated = false;            // with every_entry and "entry": the body was cut
+  friend bool operator==(const ListCut&, const ListCut&) = default;
+};
+
+// The list's first entry, and with every_entry each quoted entry after it.
+ListCut CutList(const std::string& page, bool every_entry);
 
 std::string DecodePercentEscapes(const std::string& s);
 

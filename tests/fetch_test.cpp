@@ -16,6 +16,7 @@
 #include "extract/conversion.h"
 #include "extract/fetch_testing.h"
 #include "extract/list_entry.h"
+#include "tests/support/direct_loopback.h"
 #include "tests/support/http_server.h"
 #include "tests/support/text_printer.h"
 
@@ -28,14 +29,6 @@ using test::HttpResponse;
 using test::HttpServer;
 using test::RefusingPort;
 using test::Reply;
-
-// Loopback requests go straight to the test server, whatever proxy the user has set.
-class DirectLoopback : public ::testing::Environment {
- public:
-  void SetUp() override { setenv("no_proxy", "127.0.0.1", 1); }
-};
-[[maybe_unused]] const auto* const kDirectLoopback =
-    ::testing::AddGlobalTestEnvironment(new DirectLoopback);
 
 constexpr std::size_t kTestCap = std::size_t{64} << 10;
 
@@ -363,7 +356,7 @@ struct EncodeCase {
   std::string_view expected;
 };
 
-TEST(FetchFirstListEntry, CutsTheEntryWhileTheBodyStreams) {
+TEST(FetchListEntries, CutsTheEntryWhileTheBodyStreams) {
   HttpServer server;
   RefusingPort refusing;
   const std::string list = "<script>g_downUrlList=[\"ftp%3A%2F%2Fh%2Fa\",\"b\"];</script>";
@@ -384,8 +377,10 @@ TEST(FetchFirstListEntry, CutsTheEntryWhileTheBodyStreams) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ListEntryFetch fetched = FetchFirstListEntry(Text(c.address), TestOptions());
-    EXPECT_EQ(fetched.entry, c.entry);
+    const ListEntryFetch fetched =
+        FetchListEntries(Text(c.address), ListMode::kFirstEntry, TestOptions());
+    EXPECT_EQ(fetched.cut.entry, c.entry.value_or(Text()));
+    EXPECT_EQ(fetched.cut.ok(), c.entry.has_value());
     EXPECT_EQ(fetched.fetch.completed(), c.completed) << fetched.fetch.error;
     EXPECT_TRUE(fetched.fetch.body.empty());
     EXPECT_EQ(ConvertPage(Text(c.address)).entry, c.entry.value_or(Text()));

@@ -1,0 +1,142 @@
+// The conversion's list outcomes end to end, from a loopback server: the failure kind each page
+// gives, how it is worded, and every entry when asked.
+#include "extract/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "extract/list_entry.h"
+#include "tests/support/direct_loopback.h"
+#include "tests/support/http_server.h"
+#include "tests/support/text_printer.h"
+
+namespace veltrano {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HttpResponse;
+using test::HttpServer;
+using test::Reply;
+
+ConversionOptions TestOptions(bool every_entry) {
+  ConversionOptions options;
+  options.fetch.limits.connect_timeout = 2s;
+  options.fetch.limits.idle_timeout = 2s;
+  options.every_entry = every_entry;
+  return options;
+}
+
+TEST(ConvertPage, ListOutcomes) {
+  const std::string marker = kListMarker;
+  const struct {
+    const char* name;
+    std::string status;
+    std::string body;
+    bool every_entry;
+    ConversionFailure failure;
+    std::string reason;
+    std::vector<Text> entries;  // with every_entry; the first is the entry
+    bool truncated;
+  } cases[] = {
+      {"entry",
+       "200 OK",
+       "<script>var " + marker + "\n  \"ftp:\\/\\/h\\/%D6%D0.mkv\"\n];</script>",
+       false,
+       ConversionFailure::kNone,
+       "",
+       {},
+       false},
+      {"every entry",
+       "200 OK",
+       marker + "\n  \"ftp%3A%2F%2Fh%2Fa\",\n  'ftp:\\/\\/h\\/b'\n];",
+       true,
+       ConversionFailure::kNone,
+       "",
+       {"ftp%3A%2F%2Fh%2Fa", "ftp://h/b"},
+       false},
+      {"every entry of a list longer than is read",
+       "200 OK",
+       marker + "\"a\",\"b\"," + std::string(kMaxListedBodyBytes, ' ') + "\"c\"];",
+       true,
+       ConversionFailure::kNone,
+       "",
+       {"a", "b"},
+       true},
+      {"no list",
+       "200 OK",
+       "<p>nothing</p>",
+       false,
+       ConversionFailure::kNoList,
+       "no download list",
+       {},
+       false},
+      {"no list on an error page",
+       "404 Not Found",
+       "<p>gone</p>",
+       true,
+       ConversionFailure::kNoList,
+       "no download list; HTTP status 404",
+       {},
+       false},
+      {"list not closed",
+       "200 OK",
+       marker + "\"a\",\"b\"",
+       true,
+       ConversionFailure::kListNotClosed,
+       "download list not closed",
+       {},
+       false},
+      {"empty entry",
+       "200 OK",
+       marker + " \n ];",
+       true,
+       ConversionFailure::kEmptyEntry,
+       "empty entry",
+       {},
+       false},
+      {"entry too long",
+       "200 OK",
+       marker + "\"" + std::string(kMaxEntryBytes + 1, 'a') + "\",\"b\"];",
+       true,
+       ConversionFailure::kEntryTooLong,
+       "download entry too long",
+       {},
+       false},
+  };
+  HttpServer server;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Serve("/page", Reply::Close(HttpResponse(c.status, c.body)));
+    const Conversion conversion =
+        ConvertPage(Text(server.Url("/page")), TestOptions(c.every_entry));
+    EXPECT_EQ(conversion.failure, c.failure);
+    EXPECT_EQ(DescribeFailure(conversion), c.reason);
+    EXPECT_EQ(conversion.entries, c.entries);
+    EXPECT_EQ(conversion.entries_truncated, c.truncated);
+    if (conversion.ok()) {
+      EXPECT_FALSE(conversion.entry.empty());
+      if (!c.entries.empty()) {
+        EXPECT_EQ(conversion.entry, c.entries.front());
+      }
+    } else {
+      EXPECT_TRUE(conversion.entry.empty());
+      EXPECT_TRUE(conversion.address.empty());
+    }
+  }
+}
+
+TEST(ConvertPage, DecodesTheEntryWithItsEscapesUndone) {
+  HttpServer server;
+  server.Serve("/page", Reply::Close(HttpResponse(
+                            "200 OK", std::string(kListMarker) + "'ftp:\\/\\/h\\/%D6%D0.mkv'];")));
+  const Conversion conversion = ConvertPage(Text(server.Url("/page")), TestOptions(false));
+  EXPECT_EQ(conversion.entry, Text("ftp://h/%D6%D0.mkv"));
+  EXPECT_EQ(conversion.address, Text("ftp://h/\xD6\xD0.mkv"));
+  EXPECT_TRUE(conversion.entries.empty());
+}
+
+}  // namespace
+}  // namespace veltrano
