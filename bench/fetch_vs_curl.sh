@@ -34,14 +34,7 @@ with open(sys.argv[1], "wb") as page:
     page.write(b" " * left + tail)
 ' "$dir/page.html"
 
-# The server prints the port the system gave it, then serves until killed.
-python3 -c '
-import functools, http.server, sys
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-' "$dir" >"$dir/port" 2>/dev/null &
+python3 "$(dirname "$0")/serve_folder.py" "$dir" >"$dir/port" &
 server=$!
 for _ in $(seq 100); do
   [ -s "$dir/port" ] && break

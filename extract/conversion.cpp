@@ -54,6 +54,7 @@ Conversion ConvertPage(const Text& page_address, const ConversionOptions& option
   conversion.http_status = fetched.fetch.http_status;
   conversion.detail = fetched.fetch.error;
   conversion.failure = FailureOf(fetched.fetch, fetched.cut);
+  conversion.list_found = fetched.cut.outcome != ListOutcome::kNoList;
   if (!conversion.ok()) return conversion;
   conversion.entry = std::move(fetched.cut.entry);
   conversion.address = DecodePercentEscapes(conversion.entry);
@@ -73,6 +74,8 @@ std::string DescribeFailure(const Conversion& conversion) {
       reason = conversion.detail;
       break;
     case ConversionFailure::kBrokeOff:
+      reason = conversion.list_found ? kListNotClosed : kNoDownloadList;
+      break;
     case ConversionFailure::kNoList:
       reason = kNoDownloadList;
       break;

@@ -44,6 +44,8 @@ struct Conversion {
   bool entries_truncated = false;
   // The final response's HTTP status, or 0 when no response arrived.
   long http_status = 0;
+  // Whether the page's download list was found, also when the page then broke off.
+  bool list_found = false;
   // The HTTP client's own words on what went wrong, empty when the fetch completed.
   std::string detail;
 

@@ -619,6 +619,8 @@ TEST(ConvertPage, NamesHowTheFetchFailed) {
                Reply::Close(HttpResponse("200 OK", kGzipPage, "Content-Encoding: gzip\r\n")));
   server.Serve("/silent", Reply::Stall(""));
   server.Serve("/stalls", Reply::Stall(HttpHead("404 Not Found", "Content-Length: 9\r\n") + "<p>"));
+  server.Serve("/stalls-in-list",
+               Reply::Stall(HttpHead("200 OK", "Content-Length: 99\r\n") + "g_downUrlList=[\"a"));
   const struct {
     const char* name;
     std::string address;
@@ -636,6 +638,8 @@ TEST(ConvertPage, NamesHowTheFetchFailed) {
        "no data received for 0.3 s", true},
       {"body stalls", server.Url("/stalls"), false, ConversionFailure::kBrokeOff,
        "no download list (no data received for 0.3 s); HTTP status 404", true},
+      {"body stalls inside the list", server.Url("/stalls-in-list"), false,
+       ConversionFailure::kBrokeOff, "download list not closed (no data received for 0.3 s)", true},
       {"cancelled", server.Url("/silent"), true, ConversionFailure::kCancelled, "cancelled", false},
   };
   for (const auto& c : cases) {

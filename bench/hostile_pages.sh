@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Peak memory of veltrano-convert on hostile pages served from 127.0.0.1:
+#   - one 255 MiB page whose download list is one closed, unquoted body (the first entry would be
+#     the whole body);
+#   - four such pages at once (--jobs 4);
+#   - one page whose list opens and never closes, up to the 256 MiB body limit.
+# Prints each peak (from /usr/bin/time) and the outcome line veltrano-convert gave.
+#
+#   bench/hostile_pages.sh [path/to/veltrano-convert]
+#
+# Targets: one page under 32 MiB, four under 4 x 32 MiB; the never-closed list within the body
+# limit plus a small constant (in fact under 32 MiB too, since nothing past the entry cap is held).
+set -euo pipefail
+
+converter=${1:-build/ci/cli/veltrano-convert}
+[ -x "$converter" ] || { echo "no converter at $converter (cmake --build --preset ci)" >&2; exit 2; }
+converter=$(realpath "$converter")
+bench=$(dirname "$(realpath "$0")")
+
+dir=$(mktemp -d)
+server=
+stop() {
+  if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi
+  rm -rf "$dir"
+}
+trap stop EXIT
+
+python3 - "$dir" <<'PY'
+import sys
+folder = sys.argv[1]
+mib = 1 << 20
+block = b"x" * mib
+def write(name, head, megabytes, tail):
+    with open(f"{folder}/{name}", "wb") as page:
+        page.write(head)
+        for _ in range(megabytes):
+            page.write(block)
+        page.write(tail)
+write("closed.html", b"<script>g_downUrlList=[", 255, b"];</script>\n")
+write("open.html", b"<script>g_downUrlList=[\"", 300, b"")
+PY
+
+python3 "$bench/serve_folder.py" "$dir" >"$dir/port" &
+server=$!
+for _ in $(seq 100); do
+  [ -s "$dir/port" ] && break
+  sleep 0.05
+done
+port=$(cat "$dir/port")
+[ -n "$port" ] || { echo "the page server did not start" >&2; exit 2; }
+base="http://127.0.0.1:$port"
+
+# peak LABEL ARGS...: runs veltrano-convert and prints its peak resident memory and its reason.
+peak() {
+  local label=$1
+  shift
+  /usr/bin/time -f %M -o "$dir/kib" "$converter" "$@" >/dev/null 2>"$dir/err" || true
+  printf '%-40s peak %6.1f MiB   (%s)\n' "$label" "$(echo "scale=1; $(tail -n 1 "$dir/kib") / 1024" | bc)" \
+    "$(head -c 120 "$dir/err" | tr '\n' ' ')"
+}
+
+peak "255 MiB closed unquoted list" "$base/closed.html"
+peak "4 x 255 MiB, --jobs 4" --jobs 4 "$base/closed.html" "$base/closed.html?2" \
+  "$base/closed.html?3" "$base/closed.html?4"
+peak "list never closed (256 MiB body limit)" "$base/open.html"
