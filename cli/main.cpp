@@ -57,6 +57,7 @@ int Run(const std::vector<std::string>& args, veltrano::TerminalText& text) {
   TerminalText json_text("UTF-8");
   Progress progress(std::cerr, addresses.size(),
                     ShowsProgress(isatty(STDERR_FILENO) == 1, addresses.size(), options.quiet));
+  const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
   bool all_converted = true;
   RunInOrder<Conversion>(
       addresses.size(), options.jobs,
@@ -65,6 +66,8 @@ int Run(const std::vector<std::string>& args, veltrano::TerminalText& text) {
       },
       [&](std::size_t i, Conversion& page) {
         all_converted = all_converted && page.ok();
+        // The progress line shares its terminal with whatever else is printed there.
+        if (output_is_terminal) progress.Clear();
         if (!options.quiet) {
           const std::string reasons = ReasonLines(addresses[i], page, text);
           if (!reasons.empty()) {

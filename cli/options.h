@@ -33,9 +33,11 @@ struct CliOptions {
   unsigned retries = 0;
   // --timeout: the connect and idle limits; zero keeps the fetch's defaults.
   std::chrono::milliseconds timeout{0};
-  std::string cookie_file;               // --cookies; empty: none
-  std::vector<std::string> input_files;  // -i, in order; "-" is standard input
-  std::vector<std::string> addresses;    // page addresses on the command line, in order
+  std::string cookie_file{};               // --cookies; empty: none
+  std::vector<std::string> input_files{};  // -i, in order; "-" is standard input
+  std::vector<std::string> addresses{};    // page addresses on the command line, in order
+
+  bool operator==(const CliOptions&) const = default;
 };
 
 struct UsageError {
