@@ -46,38 +46,25 @@ const char* const kUsageText =
 
 namespace {
 
-enum class Id {
-  kHelp,
-  kVersion,
-  kRaw,
-  kBytes,
-  kAll,
-  kJson,
-  kQuiet,
-  kInsecure,
-  kJobs,
-  kRetries,
-  kTimeout,
-  kCookies,
-  kInputFile,
-};
+enum class Id { kHelp, kVersion, kFlag, kJobs, kRetries, kTimeout, kCookies, kInputFile };
 
 struct Spec {
   const char* long_name;
   char short_name;  // '\0': none
   bool takes_value;
   Id id;
+  bool CliOptions::*flag = nullptr;  // for Id::kFlag: the member it sets
 };
 
 constexpr Spec kSpecs[] = {
     {"help", 'h', false, Id::kHelp},
     {"version", '\0', false, Id::kVersion},
-    {"raw", '\0', false, Id::kRaw},
-    {"bytes", '\0', false, Id::kBytes},
-    {"all", '\0', false, Id::kAll},
-    {"json", '\0', false, Id::kJson},
-    {"quiet", 'q', false, Id::kQuiet},
-    {"insecure", 'k', false, Id::kInsecure},
+    {"raw", '\0', false, Id::kFlag, &CliOptions::raw},
+    {"bytes", '\0', false, Id::kFlag, &CliOptions::bytes},
+    {"all", '\0', false, Id::kFlag, &CliOptions::all},
+    {"json", '\0', false, Id::kFlag, &CliOptions::json},
+    {"quiet", 'q', false, Id::kFlag, &CliOptions::quiet},
+    {"insecure", 'k', false, Id::kFlag, &CliOptions::insecure},
     {"jobs", '\0', true, Id::kJobs},
     {"retries", '\0', true, Id::kRetries},
     {"timeout", '\0', true, Id::kTimeout},
@@ -130,23 +117,8 @@ std::optional<std::string> Apply(const Spec& spec, const std::string& value, Cli
     case Id::kVersion:
       options.action = CliOptions::Action::kVersion;
       break;
-    case Id::kRaw:
-      options.raw = true;
-      break;
-    case Id::kBytes:
-      options.bytes = true;
-      break;
-    case Id::kAll:
-      options.all = true;
-      break;
-    case Id::kJson:
-      options.json = true;
-      break;
-    case Id::kQuiet:
-      options.quiet = true;
-      break;
-    case Id::kInsecure:
-      options.insecure = true;
+    case Id::kFlag:
+      options.*spec.flag = true;
       break;
     case Id::kJobs:
       if (const auto jobs = WholeNumber(value, 1, kMaxJobs)) {
@@ -229,11 +201,12 @@ std::variant<CliOptions, UsageError> ParseOptions(const std::vector<std::string>
       error = take_value(*spec, inline_value, "--" + name);
     } else {
       for (std::size_t k = 1; k < arg.size() && !error; ++k) {
+        const std::string shown = {'-', arg[k]};
         const Spec* spec = FindShort(arg[k]);
-        if (spec == nullptr) return UsageError{"unknown option '-" + std::string(1, arg[k]) + "'"};
+        if (spec == nullptr) return UsageError{"unknown option '" + shown + "'"};
         std::optional<std::string> inline_value;
         if (spec->takes_value && k + 1 < arg.size()) inline_value = arg.substr(k + 1);
-        error = take_value(*spec, inline_value, "-" + std::string(1, arg[k]));
+        error = take_value(*spec, inline_value, shown);
         if (spec->takes_value) break;
       }
     }

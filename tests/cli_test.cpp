@@ -48,6 +48,15 @@ class ConvertProgram : public ::testing::Test {
     return RunProgram(args, input, {"LC_ALL=C.UTF-8", "no_proxy=127.0.0.1"});
   }
 
+  // Pages that give no address (or one despite a 404): /plain, /gone, /gone-with-list, /empty.
+  void ServeFailingPages() {
+    server_.Serve("/plain", Reply::Close(HttpResponse("200 OK", "<html>no list</html>")));
+    server_.Serve("/gone", Reply::Close(HttpResponse("404 Not Found", "<html>gone</html>")));
+    server_.Serve("/gone-with-list",
+                  Reply::Close(HttpResponse("404 Not Found", ListPage("http%3A%2F%2Fy"))));
+    server_.Serve("/empty", Reply::Close(HttpResponse("200 OK", "g_downUrlList=[\"\"];")));
+  }
+
   HttpServer server_;
 };
 
@@ -96,11 +105,7 @@ TEST_F(ConvertProgram, OutputForms) {
 
 TEST_F(ConvertProgram, ReportsEachFailureAndKeepsLinesAligned) {
   RefusingPort refusing;
-  server_.Serve("/plain", Reply::Close(HttpResponse("200 OK", "<html>no list</html>")));
-  server_.Serve("/gone", Reply::Close(HttpResponse("404 Not Found", "<html>gone</html>")));
-  server_.Serve("/gone-with-list",
-                Reply::Close(HttpResponse("404 Not Found", ListPage("http%3A%2F%2Fy"))));
-  server_.Serve("/empty", Reply::Close(HttpResponse("200 OK", "g_downUrlList=[\"\"];")));
+  ServeFailingPages();
   const struct {
     const char* name;
     std::string address;
@@ -301,11 +306,7 @@ TEST_F(ConvertProgram, ProgressOnlyOnATerminal) {
 
 TEST_F(ConvertProgram, JsonLinesParseBackForEveryOutcome) {
   RefusingPort refusing;
-  server_.Serve("/plain", Reply::Close(HttpResponse("200 OK", "<html>no list</html>")));
-  server_.Serve("/gone", Reply::Close(HttpResponse("404 Not Found", "<html>gone</html>")));
-  server_.Serve("/gone-with-list",
-                Reply::Close(HttpResponse("404 Not Found", ListPage("http%3A%2F%2Fy"))));
-  server_.Serve("/empty", Reply::Close(HttpResponse("200 OK", "g_downUrlList=[\"\"];")));
+  ServeFailingPages();
   server_.Serve("/unclosed", Reply::Close(HttpResponse("200 OK", "g_downUrlList=[\"ab")));
   server_.Serve("/broken", Reply::Close(test::HttpHead("200 OK", "Content-Length: 1000\r\n") +
                                         "<html>no list yet"));
