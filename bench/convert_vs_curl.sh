@@ -72,22 +72,23 @@ url="http://127.0.0.1:$port/film.html"
 seq 0 $((batch_pages - 1)) | sed "s|.*|http://127.0.0.1:$port/batch/&.html|" >"$work/batch.txt"
 sed 's|.*|url = "&"\noutput = "/dev/null"|' "$work/batch.txt" >"$work/batch.curl"
 
-# seconds COMMAND...: prints the wall time of COMMAND, its standard output thrown away
+# seconds COMMAND...: prints the wall time of COMMAND, its standard output thrown away. Each runs
+# in a session of its own, as script(1) runs the terminal case, so the scheduler treats all alike.
 seconds() {
   local start end
   start=$(date +%s.%N)
-  "$@" >/dev/null
+  setsid -w "$@" >/dev/null
   end=$(date +%s.%N)
   awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f\n", e - s}'
 }
-on_terminal() { script -qec "$*" /dev/null; }
+
 
 : >"$work/batch_convert"; : >"$work/batch_curl"; : >"$work/batch_terminal"
 for _ in $(seq "$runs"); do
   seconds "$converter" --jobs "$batch_jobs" -i "$work/batch.txt" >>"$work/batch_convert"
   seconds curl --http1.0 -s --no-progress-meter -Z --parallel-max "$batch_jobs" -K "$work/batch.curl" \
     >>"$work/batch_curl"
-  seconds on_terminal "'$converter' --jobs $batch_jobs -i '$work/batch.txt' >/dev/null" \
+  seconds script -qec "'$converter' --jobs $batch_jobs -i '$work/batch.txt' >/dev/null" /dev/null \
     >>"$work/batch_terminal"
 done
 
@@ -110,14 +111,21 @@ median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+
 batch_convert_s=$(median <"$work/batch_convert")
 batch_curl_s=$(median <"$work/batch_curl")
 batch_terminal_s=$(median <"$work/batch_terminal")
+# On a shared machine a run's time jumps between two levels; the fastest runs compare the programs.
+fastest() { sort -n | head -n1; }
+batch_convert_min=$(fastest <"$work/batch_convert")
+batch_curl_min=$(fastest <"$work/batch_curl")
+batch_terminal_min=$(fastest <"$work/batch_terminal")
 awk -v cs="$batch_convert_s" -v us="$batch_curl_s" -v ts="$batch_terminal_s" -v n="$batch_pages" \
+    -v cm="$batch_convert_min" -v um="$batch_curl_min" -v tm="$batch_terminal_min" \
     -v j="$batch_jobs" -v runs="$runs" 'BEGIN {
   printf "batch: %d small pages, %d at once, %d runs each, medians\n", n, j, runs
   printf "veltrano-convert --jobs %d:            %.3f s\n", j, cs
   printf "curl --http1.0 -Z --parallel-max %d:   %.3f s\n", j, us
   printf "veltrano-convert, progress on a tty: %.3f s\n", ts
   printf "batch time ratio: %.2f (target <= 1.10)  %s\n", cs / us, (cs <= 1.1 * us) ? "ok" : "MISSED"
-  printf "progress line costs: %+.3f s\n\n", ts - cs
+  printf "progress line costs: %+.3f s\n", ts - cs
+  printf "fastest runs: %.3f s, curl %.3f s, on a tty %.3f s; ratio %.2f\n\n", cm, um, tm, cm / um
 }'
 convert_s=$(cut -d' ' -f1 "$work/convert" | median)
 curl_s=$(cut -d' ' -f1 "$work/curl" | median)
