@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Times veltrano-convert against curl on one generated 100 MB film page served from 127.0.0.1,
-# and reports medians of wall time and peak memory (from /usr/bin/time -v).
+# Times veltrano-convert against curl on pages generated and served from 127.0.0.1, and reports
+# medians:
+#   - a batch of 1,000 small film pages, --jobs 16, against curl -Z --parallel-max 16 fetching
+#     the same list to /dev/null (target: at most 1.1x curl's time), and the same batch with the
+#     progress line drawn on a pseudo-terminal (it must not be slower);
+#   - one 100 MB page: wall time and peak memory (from /usr/bin/time -v) against curl -s.
 #
 #   bench/convert_vs_curl.sh [path/to/veltrano-convert] [runs]
 #
-# Targets: at most 2x curl's time; a peak of at most 1.5x the page plus 30 MB.
+# Targets for the large page: at most 2x curl's time; a peak of at most 1.5x the page plus 30 MB.
 set -euo pipefail
 
+export no_proxy=127.0.0.1  # the pages are local, whatever proxy the caller uses
 converter=${1:-build/bench/cli/veltrano-convert}
 runs=${2:-5}
 page_mb=100
+batch_pages=1000
+batch_jobs=16
 [ -x "$converter" ] || { echo "no converter at $converter (cmake --build --preset bench)" >&2; exit 2; }
 converter=$(realpath "$converter")
 
@@ -38,6 +45,20 @@ with open(path, "wb") as out:
 PY
 page_bytes=$(stat -c %s "$work/film.html")
 
+# Small film pages for the batch, each with its own address in the list.
+mkdir "$work/batch"
+python3 - "$work/batch" "$batch_pages" <<'PY'
+import sys
+folder, count = sys.argv[1], int(sys.argv[2])
+row = b'<tr><td>\xd6\xd0\xce\xc4\xb5\xe7\xd3\xb0</td><td><a href="/film/1">film</a></td></tr>\n'
+for i in range(count):
+    with open(f"{folder}/{i}.html", "wb") as out:
+        out.write(b"<html><head><title>\xd6\xd0\xce\xc4</title></head><body><table>\n")
+        out.write(row * 20)
+        out.write(b'</table><script>var g_downUrlList=["ftp%3A%2F%2Fdl.example%2F%D6%D0%CE%C4'
+                  + str(i).encode() + b'.mkv","ftp%3A%2F%2Fdl.example%2Fb.mkv"];</script></body></html>\n')
+PY
+
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work" >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 50); do
@@ -47,6 +68,29 @@ for _ in $(seq 50); do
 done
 [ -n "${port:-}" ] || { echo "the page server did not start" >&2; exit 2; }
 url="http://127.0.0.1:$port/film.html"
+
+seq 0 $((batch_pages - 1)) | sed "s|.*|http://127.0.0.1:$port/batch/&.html|" >"$work/batch.txt"
+sed 's|.*|url = "&"\noutput = "/dev/null"|' "$work/batch.txt" >"$work/batch.curl"
+
+# seconds COMMAND...: prints the wall time of COMMAND, its standard output thrown away. Each runs
+# in a session of its own, as script(1) runs the terminal case, so the scheduler treats all alike.
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  setsid -w "$@" >/dev/null
+  end=$(date +%s.%N)
+  awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f\n", e - s}'
+}
+
+
+: >"$work/batch_convert"; : >"$work/batch_curl"; : >"$work/batch_terminal"
+for _ in $(seq "$runs"); do
+  seconds "$converter" --jobs "$batch_jobs" -i "$work/batch.txt" >>"$work/batch_convert"
+  seconds curl --http1.0 -s --no-progress-meter -Z --parallel-max "$batch_jobs" -K "$work/batch.curl" \
+    >>"$work/batch_curl"
+  seconds script -qec "'$converter' --jobs $batch_jobs -i '$work/batch.txt' >/dev/null" /dev/null \
+    >>"$work/batch_terminal"
+done
 
 # measure NAME COMMAND...: appends "seconds kilobytes" to $work/NAME
 measure() {
@@ -64,6 +108,25 @@ for _ in $(seq "$runs"); do
 done
 
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+batch_convert_s=$(median <"$work/batch_convert")
+batch_curl_s=$(median <"$work/batch_curl")
+batch_terminal_s=$(median <"$work/batch_terminal")
+# On a shared machine a run's time jumps between two levels; the fastest runs compare the programs.
+fastest() { sort -n | head -n1; }
+batch_convert_min=$(fastest <"$work/batch_convert")
+batch_curl_min=$(fastest <"$work/batch_curl")
+batch_terminal_min=$(fastest <"$work/batch_terminal")
+awk -v cs="$batch_convert_s" -v us="$batch_curl_s" -v ts="$batch_terminal_s" -v n="$batch_pages" \
+    -v cm="$batch_convert_min" -v um="$batch_curl_min" -v tm="$batch_terminal_min" \
+    -v j="$batch_jobs" -v runs="$runs" 'BEGIN {
+  printf "batch: %d small pages, %d at once, %d runs each, medians\n", n, j, runs
+  printf "veltrano-convert --jobs %d:            %.3f s\n", j, cs
+  printf "curl --http1.0 -Z --parallel-max %d:   %.3f s\n", j, us
+  printf "veltrano-convert, progress on a tty: %.3f s\n", ts
+  printf "batch time ratio: %.2f (target <= 1.10)  %s\n", cs / us, (cs <= 1.1 * us) ? "ok" : "MISSED"
+  printf "progress line costs: %+.3f s\n", ts - cs
+  printf "fastest runs: %.3f s, curl %.3f s, on a tty %.3f s; ratio %.2f\n\n", cm, um, tm, cm / um
+}'
 convert_s=$(cut -d' ' -f1 "$work/convert" | median)
 curl_s=$(cut -d' ' -f1 "$work/curl" | median)
 convert_kb=$(cut -d' ' -f2 "$work/convert" | median)

@@ -2,10 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/locale_output.h"
+#include "cli/retry.h"
+#include "cli/terminal_text.h"
 #include "tests/support/film_page.h"
 #include "tests/support/http_server.h"
 #include "tests/support/subprocess.h"
@@ -39,6 +46,15 @@ class ConvertProgram : public ::testing::Test {
   test::ProgramRun Run(std::vector<std::string> args, const std::string& input = "") {
     args.insert(args.begin(), VELTRANO_CONVERT_PATH);
     return RunProgram(args, input, {"LC_ALL=C.UTF-8", "no_proxy=127.0.0.1"});
+  }
+
+  // Pages that give no address (or one despite a 404): /plain, /gone, /gone-with-list, /empty.
+  void ServeFailingPages() {
+    server_.Serve("/plain", Reply::Close(HttpResponse("200 OK", "<html>no list</html>")));
+    server_.Serve("/gone", Reply::Close(HttpResponse("404 Not Found", "<html>gone</html>")));
+    server_.Serve("/gone-with-list",
+                  Reply::Close(HttpResponse("404 Not Found", ListPage("http%3A%2F%2Fy"))));
+    server_.Serve("/empty", Reply::Close(HttpResponse("200 OK", "g_downUrlList=[\"\"];")));
   }
 
   HttpServer server_;
@@ -89,11 +105,7 @@ TEST_F(ConvertProgram, OutputForms) {
 
 TEST_F(ConvertProgram, ReportsEachFailureAndKeepsLinesAligned) {
   RefusingPort refusing;
-  server_.Serve("/plain", Reply::Close(HttpResponse("200 OK", "<html>no list</html>")));
-  server_.Serve("/gone", Reply::Close(HttpResponse("404 Not Found", "<html>gone</html>")));
-  server_.Serve("/gone-with-list",
-                Reply::Close(HttpResponse("404 Not Found", ListPage("http%3A%2F%2Fy"))));
-  server_.Serve("/empty", Reply::Close(HttpResponse("200 OK", "g_downUrlList=[\"\"];")));
+  ServeFailingPages();
   const struct {
     const char* name;
     std::string address;
@@ -135,9 +147,16 @@ TEST_F(ConvertProgram, CommandLine) {
       {"help", {"--help"}, 0, "Usage: veltrano-convert", ""},
       {"version", {"--version"}, 0, "veltrano-convert ", ""},
       {"unknown option", {"--fast"}, 2, "", "unknown option '--fast'"},
-      {"jobs without a number", {"--jobs"}, 2, "", "--jobs needs a number"},
+      {"short help", {"-h"}, 0, "  -h, --help", ""},
+      {"jobs without a number", {"--jobs"}, 2, "", "option '--jobs' needs a value"},
       {"jobs of zero", {"--jobs", "0"}, 2, "", "--jobs takes a whole number"},
       {"jobs not a number", {"--jobs=many"}, 2, "", "--jobs takes a whole number"},
+      {"conflicting forms", {"--json", "--bytes"}, 2, "", "cannot be used together"},
+      {"missing input file",
+       {"-i", "/nonexistent/pages"},
+       2,
+       "",
+       "cannot read input file '/nonexistent/pages'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,6 +166,21 @@ TEST_F(ConvertProgram, CommandLine) {
     EXPECT_NE(run.err.find(c.err_contains), std::string::npos) << run.err;
   }
   EXPECT_EQ(server_.Connections(), 0u);
+}
+
+TEST_F(ConvertProgram, HelpAndManualCoverEveryOption) {
+  const test::ProgramRun help = Run({"--help"});
+  std::stringstream manual;
+  manual << std::ifstream(VELTRANO_MANUAL_PATH).rdbuf();
+  for (const char* option :
+       {"-i, --input-file", "--all", "--json", "--raw", "--bytes", "--jobs", "--retries",
+        "--timeout", "--cookies", "-k, --insecure", "-q, --quiet", "-h, --help", "--version"}) {
+    SCOPED_TRACE(option);
+    EXPECT_NE(help.out.find(option), std::string::npos);
+    std::string in_manual = std::regex_replace(option, std::regex("-"), "\\-");
+    in_manual = std::regex_replace(in_manual, std::regex(", "), "\\fR, \\fB");
+    EXPECT_NE(manual.str().find(in_manual), std::string::npos) << in_manual;
+  }
 }
 
 TEST_F(ConvertProgram, LostOutputIsAFailure) {
@@ -160,10 +194,294 @@ TEST_F(ConvertProgram, LostOutputIsAFailure) {
   }
 }
 
-TEST(ConvertGbkTo, NeverDropsAByteSilently) {
+TEST_F(ConvertProgram, PrintsNothingThatCouldDriveATerminal) {
   const struct {
     const char* name;
-    std::string_view gbk;
+    std::string entry;  // as the page writes it
+    std::vector<std::string> options;
+    std::string expected;
+  } cases[] = {
+      {"CR LF stays on one line", "a%0D%0Ab", {}, "a%0D%0Ab"},
+      {"title and colour sequences", "%1B%5D0%3Bpwned%07%1B%5B31m", {}, "%1B]0;pwned%07%1B[31m"},
+      {"DEL", "a%7Fb", {}, "a%7Fb"},
+      {"C1 control from UTF-8", "x%C2%9By", {}, "x%C2%9By"},
+      {"C1 control from GB18030", "x%81%30%81%30y", {}, "x%81%30%81%30y"},
+      {"right-to-left override from UTF-8", "%E2%80%AEgpj.exe", {}, "%E2%80%AEgpj.exe"},
+      {"right-to-left override from GB18030", "%81%36%A7%31gpj.exe", {}, "%81%36%A7%31gpj.exe"},
+      {"literal ESC in a raw entry", "a\x1B[31m", {"--raw"}, "a%1B[31m"},
+      {"bytes stay exact", "a%0D%0A%1B", {"--bytes"}, "a\r\n\x1B"},
+      {"UTF-8 address shown as UTF-8", "h%2F%E4%B8%AD%E6%96%87", {}, "h/\xE4\xB8\xAD\xE6\x96\x87"},
+      {"GBK address converted", "h%2F%D6%D0%CE%C4", {}, "h/\xE4\xB8\xAD\xE6\x96\x87"},
+      // 模忙 in GBK is also valid UTF-8 (U+0123 U+00E6): the rule's known limit.
+      {"short GBK name that is valid UTF-8", "%C4%A3%C3%A6", {}, "\xC4\xA3\xC3\xA6"},
+      {"bytes that are not a character", "%FF%D6", {}, "%FF%D6"},
+  };
+  int page = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = "/hostile" + std::to_string(page++);
+    server_.Serve(target, Reply::Close(HttpResponse("200 OK", ListPage(c.entry))));
+    std::vector<std::string> args = c.options;
+    args.push_back(server_.Url(target));
+    const test::ProgramRun run = Run(args);
+    EXPECT_EQ(run.out, c.expected + "\n");
+    EXPECT_EQ(run.exit_code, 0);
+  }
+}
+
+TEST_F(ConvertProgram, ReasonLinesAreEscapedAndCut) {
+  const std::string long_address = server_.Url("/" + std::string(1000, 'a'));
+  const test::ProgramRun cut = Run({long_address});
+  EXPECT_EQ(cut.err, "veltrano-convert: " + long_address.substr(0, 256) +
+                         "\xE2\x80\xA6: no download list; HTTP status 404\n");
+
+  const std::string hostile_address = server_.Url("/\x1B]0;pwned\x07");
+  const test::ProgramRun escaped = Run({hostile_address});
+  EXPECT_EQ(escaped.err, "veltrano-convert: " + server_.Url("/%1B]0;pwned%07") +
+                             ": no download list; HTTP status 404\n");
+}
+
+TEST_F(ConvertProgram, QuietLeavesOutTheReasonsButNotTheStatus) {
+  const test::ProgramRun run = Run({"-q", server_.Url("/missing"), server_.Url("/other")});
+  EXPECT_EQ(run.out, "\nhttp://x/2\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, 1);
+}
+
+TEST_F(ConvertProgram, ReadsInputFilesWithCommentsAndStandardInput) {
+  const std::string path = ::testing::TempDir() + "veltrano_pages.txt";
+  std::ofstream(path) << "# films\n\n  " << server_.Url("/film") << " \t\r\n\t\n";
+  const test::ProgramRun run = Run({"-i", path, "--input-file", "-", server_.Url("/other")},
+                                   "# from a pipe\n" + server_.Url("/other") + "?piped\n");
+  std::remove(path.c_str());
+  EXPECT_EQ(run.out, "http://x/2\n" + std::string(kFilmAddressUtf8) + "\n\n");
+  EXPECT_EQ(run.exit_code, 1);  // "/other?piped" is not served
+  EXPECT_NE(run.err.find("/other?piped: no download list"), std::string::npos) << run.err;
+}
+
+// Runs the converter with `args` under a pseudo-terminal, as on a user's terminal: standard
+// input, output and error all go to it; out holds everything the terminal received.
+test::ProgramRun RunOnTerminal(const std::vector<std::string>& args) {
+  std::string command = std::string("'") + VELTRANO_CONVERT_PATH + "'";
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  return RunProgram({"/usr/bin/script", "-qec", command, "/dev/null"}, "",
+                    {"LC_ALL=C.UTF-8", "no_proxy=127.0.0.1"});
+}
+
+TEST_F(ConvertProgram, NoAddressFromATerminalIsAUsageError) {
+  const test::ProgramRun run = RunOnTerminal({});
+  EXPECT_NE(run.out.find("veltrano-convert: no page address given"), std::string::npos) << run.out;
+  EXPECT_EQ(run.exit_code, 2);
+}
+
+TEST_F(ConvertProgram, ProgressOnlyOnATerminal) {
+  const std::vector<std::string> batch = {server_.Url("/film"), server_.Url("/missing"),
+                                          server_.Url("/other")};
+  const test::ProgramRun terminal = RunOnTerminal(batch);
+  EXPECT_NE(terminal.out.find("/3 pages, "), std::string::npos) << terminal.out;
+  EXPECT_NE(terminal.out.find("pages/s"), std::string::npos) << terminal.out;
+  // Each draw is erased before anything else reaches the terminal: without the draws and their
+  // erasures, what is left is the plain output.
+  const std::string plain = std::regex_replace(
+      terminal.out,
+      std::regex("\r\x1B\\[K[0-9]+/3 pages, [0-9]+ failed, [0-9.]+ pages/s\r\x1B\\[K"), "");
+  EXPECT_EQ(plain, std::string(kFilmAddressUtf8) +
+                       "\r\nveltrano-convert: " + server_.Url("/missing") +
+                       ": no download list; HTTP status 404\r\n\r\nhttp://x/2\r\n");
+
+  const struct {
+    const char* name;
+    test::ProgramRun run;
+  } cases[] = {
+      {"through a pipe", Run(batch)},
+      {"quiet on a terminal", RunOnTerminal({"-q", batch[0], batch[1]})},
+      {"one page on a terminal", RunOnTerminal({batch[0]})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.run.out.find(" pages, "), std::string::npos) << c.run.out;
+    EXPECT_EQ(c.run.err.find(" pages, "), std::string::npos) << c.run.err;
+  }
+}
+
+TEST_F(ConvertProgram, JsonLinesParseBackForEveryOutcome) {
+  RefusingPort refusing;
+  ServeFailingPages();
+  server_.Serve("/unclosed", Reply::Close(HttpResponse("200 OK", "g_downUrlList=[\"ab")));
+  server_.Serve("/broken", Reply::Close(test::HttpHead("200 OK", "Content-Length: 1000\r\n") +
+                                        "<html>no list yet"));
+  server_.Serve("/hostile",
+                Reply::Close(HttpResponse("200 OK", ListPage("\xD6\xD0%0A%1B%FF%C2%9B"))));
+  using nlohmann::json;
+  const struct {
+    const char* name;
+    std::string page;
+    json status;
+    std::string error;  // a part of the reason; empty: "error" is null
+    json entries;
+  } cases[] = {
+      {"converted", server_.Url("/other"), 200, "",
+       json::array({{{"raw", "http%3A%2F%2Fx%2F2"}, {"address", "http://x/2"}}})},
+      {"404 page with the list", server_.Url("/gone-with-list"), 404, "",
+       json::array({{{"raw", "http%3A%2F%2Fy"}, {"address", "http://y"}}})},
+      {"hostile bytes", server_.Url("/hostile"), 200, "",
+       // Not UTF-8, so read as GBK: FF is no character, C2 9B is 聸.
+       json::array({{{"raw", "\xE4\xB8\xAD%0A%1B%FF%C2%9B"},
+                     {"address", "\xE4\xB8\xAD%0A%1B%FF\xE8\x81\xB8"}}})},
+      {"refused connection", refusing.Url("/x"), nullptr, "Couldn't connect", json::array()},
+      {"no list", server_.Url("/plain"), 200, "no download list", json::array()},
+      {"404 without the list", server_.Url("/gone"), 404, "no download list; HTTP status 404",
+       json::array()},
+      {"empty entry", server_.Url("/empty"), 200, "empty entry", json::array()},
+      {"list not closed", server_.Url("/unclosed"), 200, " ", json::array()},
+      {"body broke off", server_.Url("/broken"), 200, "no download list", json::array()},
+      {"not an http address", "ftp://127.0.0.1/x", nullptr, "only http and https", json::array()},
+  };
+  std::vector<std::string> args = {"--json"};
+  for (const auto& c : cases) args.push_back(c.page);
+  const test::ProgramRun run = Run(args);
+  EXPECT_EQ(run.exit_code, 1);
+
+  std::istringstream lines(run.out);
+  std::string line;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(std::getline(lines, line));
+    const json page = json::parse(line, nullptr, false);
+    ASSERT_FALSE(page.is_discarded()) << line;
+    EXPECT_EQ(page["page"], c.page);
+    EXPECT_EQ(page["status"], c.status);
+    EXPECT_EQ(page["entries"], c.entries);
+    EXPECT_EQ(page["truncated"], false);
+    if (c.error.empty()) {
+      EXPECT_TRUE(page["error"].is_null()) << line;
+    } else {
+      ASSERT_TRUE(page["error"].is_string()) << line;
+      EXPECT_NE(page["error"].get<std::string>().find(c.error), std::string::npos) << line;
+    }
+  }
+  EXPECT_FALSE(std::getline(lines, line)) << "an extra line: " << line;
+}
+
+TEST_F(ConvertProgram, AllPrintsOneEmptyLineForAPageWithNone) {
+  const test::ProgramRun run = Run({"--all", server_.Url("/missing"), server_.Url("/other")});
+  EXPECT_EQ(run.out, "\nhttp://x/2\n");
+  EXPECT_EQ(run.exit_code, 1);
+}
+
+// Waits for the list cut that fills Conversion::entries with every entry (until then it holds
+// only the first, and both checks fail).
+TEST_F(ConvertProgram, AllAndJsonListEveryEntry) {
+  const test::ProgramRun all = Run({"--all", server_.Url("/film")});
+  EXPECT_EQ(all.out, std::string(kFilmAddressUtf8) + "\nftp://dl.example/b.mkv\n");
+
+  const test::ProgramRun json_run = Run({"--json", server_.Url("/film")});
+  const nlohmann::json page = nlohmann::json::parse(json_run.out, nullptr, false);
+  ASSERT_FALSE(page.is_discarded()) << json_run.out;
+  EXPECT_EQ(page["entries"].size(), 2u) << json_run.out;
+}
+
+TEST_F(ConvertProgram, SendsMatchingCookiesFromAFileItNeverWrites) {
+  const std::string path = ::testing::TempDir() + "veltrano_cookies.txt";
+  const std::string cookies =
+      "# Netscape HTTP Cookie File\n"
+      "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tletmein\n"
+      "other.example\tFALSE\t/\tFALSE\t0\tforeign\tnever\n";
+  std::ofstream(path) << cookies;
+  const auto written = std::filesystem::last_write_time(path);
+
+  const test::ProgramRun run = Run({"--cookies", path, server_.Url("/film")});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("\r\nCookie: session=letmein\r\n"), std::string::npos) << requests[0];
+  EXPECT_EQ(requests[0].find("foreign"), std::string::npos) << requests[0];
+
+  std::stringstream after;
+  after << std::ifstream(path).rdbuf();
+  EXPECT_EQ(after.str(), cookies);
+  EXPECT_EQ(std::filesystem::last_write_time(path), written);
+  std::remove(path.c_str());
+
+  const test::ProgramRun missing = Run({"--cookies", path, server_.Url("/film")});
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_NE(missing.err.find("cannot read cookie file"), std::string::npos) << missing.err;
+  EXPECT_EQ(server_.Connections(), 1u);
+}
+
+TEST_F(ConvertProgram, TimeoutEndsASilentServerInAboutThatTime) {
+  server_.Serve("/silent", Reply::Stall(""));
+  const auto start = std::chrono::steady_clock::now();
+  const test::ProgramRun run = Run({"--timeout", "1", server_.Url("/silent")});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("idle time-out"), std::string::npos) << run.err;
+  EXPECT_GE(took, 900ms);
+  EXPECT_LT(took, 5s);
+}
+
+TEST_F(ConvertProgram, APageThatArrivedWholeIsNotFetchedAgain) {
+  const test::ProgramRun run = Run({"--retries", "2", server_.Url("/missing")});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(server_.Connections(), 1u);
+}
+
+TEST(RetryWait, DoublesUpToThirtySeconds) {
+  const std::pair<unsigned, std::chrono::seconds> cases[] = {
+      {0, 1s}, {1, 2s}, {2, 4s}, {3, 8s}, {4, 16s}, {5, 30s}, {40, 30s}, {~0u, 30s}};
+  for (const auto& [retry, wait] : cases) {
+    SCOPED_TRACE(retry);
+    EXPECT_EQ(RetryWait(retry), wait);
+  }
+}
+
+TEST(ConvertWithRetries, RetriesOnlyWhatMayPass) {
+  const Reply answer = Reply::Close(HttpResponse("200 OK", ListPage("ok")));
+  const struct {
+    const char* name;
+    Reply failure;
+    unsigned failures_before_answer;
+    unsigned retries;
+    std::vector<std::chrono::seconds> waits;
+    bool converted;
+  } cases[] = {
+      {"no response twice, then the answer", Reply::Close(""), 2, 2, {1s, 2s}, true},
+      {"broke off twice, then the answer",
+       Reply::Close(test::HttpHead("200 OK", "Content-Length: 100\r\n") + "<html>"),
+       2,
+       2,
+       {1s, 2s},
+       true},
+      {"more failures than retries", Reply::Close(""), 3, 2, {1s, 2s}, false},
+      {"no retries asked", Reply::Close(""), 1, 0, {}, false},
+      {"a whole page without a list",
+       Reply::Close(HttpResponse("200 OK", "no list")),
+       1,
+       2,
+       {},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server;
+    server.Serve("/page", c.failure);
+    std::vector<std::chrono::seconds> waits;
+    const Conversion page = ConvertWithRetries(Text(server.Url("/page")), {}, c.retries,
+                                               [&](std::chrono::seconds wait) {
+                                                 waits.push_back(wait);
+                                                 if (waits.size() == c.failures_before_answer)
+                                                   server.Serve("/page", answer);
+                                               });
+    EXPECT_EQ(page.ok(), c.converted) << DescribeFailure(page);
+    EXPECT_EQ(waits, c.waits);
+    EXPECT_EQ(server.Connections(), c.waits.size() + 1);
+  }
+}
+
+TEST(TerminalText, ConvertsAndEscapes) {
+  const struct {
+    const char* name;
+    std::string_view bytes;
     std::string codeset;
     std::string_view expected;
   } cases[] = {
@@ -173,9 +491,40 @@ TEST(ConvertGbkTo, NeverDropsAByteSilently) {
        "UTF-8",
        "a\xE4\xB8\xAD"
        "b"},
+      {"UTF-8 stays UTF-8",
+       "a\xE4\xB8\xAD"
+       "b",
+       "UTF-8",
+       "a\xE4\xB8\xAD"
+       "b"},
+      {"UTF-8 to GB18030", "\xE4\xB8\xAD", "GB18030", "\xD6\xD0"},
+      {"GBK that is valid UTF-8 is read as UTF-8", "\xC4\xA3\xC3\xA6", "UTF-8", "\xC4\xA3\xC3\xA6"},
       {"lone lead byte at the end", "a\xD6", "UTF-8", "a%D6"},
       {"lead byte before ASCII", "\xD6 b", "UTF-8", "%D6 b"},
-      {"four-byte GB18030 form", "\x81\x30\x81\x30", "UTF-8", "\xC2\x80"},
+      {"bytes that are no character", "\xFF\x80", "UTF-8", "%FF%80"},
+      {"overlong UTF-8 read as GBK", "\xC0\xAF", "UTF-8", "\xE8\x9C\xA1"},
+      {"four-byte GB18030 form", "\x81\x30\x84\x38", "UTF-8", "\xC2\xA9"},
+      {"C0 controls and DEL", "\x01\t\n\r\x1B\x7F", "UTF-8", "%01%09%0A%0D%1B%7F"},
+      {"C1 control in UTF-8",
+       "\xC2\x9B"
+       "1m",
+       "UTF-8",
+       "%C2%9B"
+       "1m"},
+      {"C1 control in GB18030",
+       "\x81\x30\x83\x37"
+       "1m",
+       "UTF-8",
+       "%81%30%83%37"
+       "1m"},
+      {"bidi controls in UTF-8",
+       "\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xAA\xE2\x80\xAE\xE2\x81\xA6\xE2\x81\xA9", "UTF-8",
+       "%D8%9C%E2%80%8E%E2%80%8F%E2%80%AA%E2%80%AE%E2%81%A6%E2%81%A9"},
+      {"bidi controls in GB18030", "\x81\x31\x82\x38\x81\x36\xA7\x31\x81\x36\xAC\x32", "UTF-8",
+       "%81%31%82%38%81%36%A7%31%81%36%AC%32"},
+      {"neighbours of the controls stay", "\xC2\xA0\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xAA", "UTF-8",
+       "\xC2\xA0\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xAA"},
+      {"C1 control escaped in another codeset", "\xC2\x9B", "ISO-8859-1", "%C2%9B"},
       {"character the codeset cannot show", "x\xD6\xD0y", "ISO-8859-1", "x%D6%D0y"},
       {"character the codeset can show", "\xA8\xA6", "ISO-8859-1", "\xE9"},
       {"unknown codeset", "a\xD6\xD0", "NO-SUCH-CODESET", "a%D6%D0"},
@@ -183,9 +532,34 @@ TEST(ConvertGbkTo, NeverDropsAByteSilently) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ConvertGbkTo(c.gbk, c.codeset), c.expected);
+    TerminalText text(c.codeset);
+    EXPECT_EQ(text(c.bytes), c.expected);
   }
 }
 
+TEST(TerminalText, ShortensLongTextWithoutSplittingACharacter) {
+  const std::string chinese_utf8 = "\xE4\xB8\xAD";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"short enough", "abcd", "abcd"},
+      {"cut ASCII", "abcdef", "abcd\xE2\x80\xA6"},
+      {"cut before a UTF-8 character", "abc" + chinese_utf8, "abc\xE2\x80\xA6"},
+      {"cut after a UTF-8 character", chinese_utf8 + "abc", chinese_utf8 + "a\xE2\x80\xA6"},
+      {"control in the kept part",
+       "\x1B"
+       "bcdefg",
+       "%1Bbcd\xE2\x80\xA6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalText text("UTF-8");
+    EXPECT_EQ(text.Shortened(c.bytes, 4), c.expected);
+  }
+  TerminalText latin1("ISO-8859-1");
+  EXPECT_EQ(latin1.Shortened("abcdef", 4), "abcd...");
+}
 }  // namespace
 }  // namespace veltrano

@@ -1,0 +1,28 @@
+#include "cli/json_output.h"
+
+#include <nlohmann/json.hpp>
+
+#include "extract/percent_decode.h"
+
+namespace veltrano {
+
+std::string JsonLine(std::string_view page_address, const Conversion& page,
+                     TerminalText& utf8_text) {
+  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+  for (const Text& raw : page.entries) {
+    entries.push_back({{"raw", utf8_text(raw.bytes())},
+                       {"address", utf8_text(DecodePercentEscapes(raw).bytes())}});
+  }
+  nlohmann::ordered_json line = {
+      {"page", utf8_text(page_address)},
+      {"entries", std::move(entries)},
+      {"truncated", page.entries_truncated},
+      {"status", page.http_status != 0 ? nlohmann::ordered_json(page.http_status) : nullptr},
+      {"error", page.ok() ? nullptr : nlohmann::ordered_json(utf8_text(DescribeFailure(page)))},
+  };
+  // Every string is valid UTF-8 already; replacing stands in for the exception dump() would
+  // otherwise throw, should that ever not hold.
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace veltrano

@@ -1,0 +1,20 @@
+// The --json form: one JSON object a line per page, for scripts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/terminal_text.h"
+#include "extract/conversion.h"
+
+namespace veltrano {
+
+// One line of JSON, without its newline:
+//   {"page": ..., "entries": [{"raw": ..., "address": ...}, ...], "truncated": bool,
+//    "status": HTTP status or null, "error": reason or null}
+// Every string is shown by `utf8_text` (a TerminalText for UTF-8), so it is valid UTF-8 and
+// holds no control character. Never throws.
+std::string JsonLine(std::string_view page_address, const Conversion& page,
+                     TerminalText& utf8_text);
+
+}  // namespace veltrano

@@ -1,0 +1,202 @@
+// The converter's command line and address input, parsed in-process.
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "cli/input.h"
+
+namespace veltrano {
+namespace {
+
+using namespace std::chrono_literals;
+using Action = CliOptions::Action;
+
+TEST(ParseOptions, AcceptedCommandLines) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    CliOptions expected;
+  } cases[] = {
+      {"nothing", {}, {}},
+      {"addresses in order",
+       {"http://a/1", "http://a/2"},
+       {.addresses = {"http://a/1", "http://a/2"}}},
+      {"help", {"--help"}, {.action = Action::kHelp}},
+      {"short help", {"-h"}, {.action = Action::kHelp}},
+      {"help wins over a later bad option", {"-h", "--bogus"}, {.action = Action::kHelp}},
+      {"version", {"--version"}, {.action = Action::kVersion}},
+      {"flags", {"--raw", "--bytes", "--all"}, {.raw = true, .bytes = true, .all = true}},
+      {"json", {"--json", "--all"}, {.all = true, .json = true}},
+      {"short flags", {"-q", "-k"}, {.quiet = true, .insecure = true}},
+      {"bundled short flags", {"-qk"}, {.quiet = true, .insecure = true}},
+      {"long quiet and insecure", {"--quiet", "--insecure"}, {.quiet = true, .insecure = true}},
+      {"jobs as next argument", {"--jobs", "16"}, {.jobs = 16}},
+      {"jobs after =", {"--jobs=64"}, {.jobs = 64}},
+      {"retries", {"--retries", "3"}, {.retries = 3}},
+      {"no retries", {"--retries=0"}, {}},
+      {"timeout in seconds", {"--timeout", "1"}, {.timeout = 1000ms}},
+      {"timeout with a fraction", {"--timeout=0.25"}, {.timeout = 250ms}},
+      {"cookies", {"--cookies", "c.txt"}, {.cookie_file = "c.txt"}},
+      {"input files in order",
+       {"-i", "a.txt", "--input-file", "-", "--input-file=b.txt"},
+       {.input_files = {"a.txt", "-", "b.txt"}}},
+      {"input file glued to -i", {"-ia.txt"}, {.input_files = {"a.txt"}}},
+      {"input file after bundled flags",
+       {"-qi", "a.txt"},
+       {.quiet = true, .input_files = {"a.txt"}}},
+      {"a lone dash is an address", {"-"}, {.addresses = {"-"}}},
+      {"-- ends the options", {"--", "--json", "-q"}, {.addresses = {"--json", "-q"}}},
+      {"options among addresses",
+       {"http://a/1", "-q", "http://a/2"},
+       {.quiet = true, .addresses = {"http://a/1", "http://a/2"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto parsed = ParseOptions(c.args);
+    ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed)) << std::get<UsageError>(parsed).message;
+    EXPECT_TRUE(std::get<CliOptions>(parsed) == c.expected);
+  }
+}
+
+TEST(ParseOptions, UsageErrors) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"unknown long option", {"--fast"}, "unknown option '--fast'"},
+      {"unknown short option", {"-x"}, "unknown option '-x'"},
+      {"unknown option in a bundle", {"-qz"}, "unknown option '-z'"},
+      {"jobs without a number", {"--jobs"}, "option '--jobs' needs a value"},
+      {"jobs of zero", {"--jobs", "0"}, "--jobs takes a whole number from 1 to 64, not '0'"},
+      {"jobs above the cap", {"--jobs=65"}, "--jobs takes a whole number from 1 to 64"},
+      {"jobs not a number", {"--jobs=many"}, "--jobs takes a whole number"},
+      {"jobs negative", {"--jobs=-1"}, "--jobs takes a whole number"},
+      {"retries not a number", {"--retries", "x"}, "--retries takes a whole number from 0 to 100"},
+      {"retries above the cap", {"--retries", "101"}, "--retries takes a whole number"},
+      {"timeout of zero", {"--timeout", "0"}, "--timeout takes a number of seconds above 0"},
+      {"timeout negative", {"--timeout=-1"}, "--timeout takes a number of seconds"},
+      {"timeout with a unit", {"--timeout=5s"}, "--timeout takes a number of seconds"},
+      {"timeout too long", {"--timeout=86401"}, "--timeout takes a number of seconds"},
+      {"timeout as exponent", {"--timeout=1e3"}, "--timeout takes a number of seconds"},
+      {"cookies without a file", {"--cookies"}, "option '--cookies' needs a value"},
+      {"cookies with an empty name", {"--cookies="}, "--cookies needs a file name"},
+      {"input file missing", {"-i"}, "option '-i' needs a value"},
+      {"flag given a value", {"--json=yes"}, "option '--json' takes no value"},
+      {"json with bytes", {"--json", "--bytes"}, "--json and --bytes cannot be used together"},
+      {"json with raw", {"--raw", "--json"}, "--json and --raw cannot be used together"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto parsed = ParseOptions(c.args);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+    EXPECT_NE(std::get<UsageError>(parsed).message.find(c.message), std::string::npos)
+        << std::get<UsageError>(parsed).message;
+  }
+}
+
+TEST(ConversionOptionsFor, CarriesTheFetchSettings) {
+  const ConversionOptions defaults = ConversionOptionsFor({});
+  EXPECT_EQ(defaults.fetch.limits.connect_timeout, FetchLimits{}.connect_timeout);
+  EXPECT_EQ(defaults.fetch.limits.idle_timeout, FetchLimits{}.idle_timeout);
+  EXPECT_TRUE(defaults.fetch.verify_tls);
+  EXPECT_TRUE(defaults.fetch.cookie_file.empty());
+  EXPECT_FALSE(defaults.every_entry);
+
+  const ConversionOptions set =
+      ConversionOptionsFor({.json = true, .insecure = true, .timeout = 1500ms, .cookie_file = "c"});
+  EXPECT_EQ(set.fetch.limits.connect_timeout, 1500ms);
+  EXPECT_EQ(set.fetch.limits.idle_timeout, 1500ms);
+  EXPECT_EQ(set.fetch.limits.transfer_timeout, FetchLimits{}.transfer_timeout);
+  EXPECT_FALSE(set.fetch.verify_tls);
+  EXPECT_EQ(set.fetch.cookie_file, "c");
+  EXPECT_TRUE(set.every_entry);
+  EXPECT_TRUE(ConversionOptionsFor({.all = true}).every_entry);
+}
+
+TEST(ReadAddressLines, TrimsAndSkipsBlanksAndComments) {
+  std::istringstream in(
+      "http://a/1\r\n"
+      "\n"
+      "   \t \r\n"
+      "# a comment\n"
+      "  # an indented comment\n"
+      "\t http://a/2 \t\r\n"
+      "http://a/3#fragment\n"
+      "http://a/4");
+  EXPECT_EQ(ReadAddressLines(in), (std::vector<std::string>{"http://a/1", "http://a/2",
+                                                            "http://a/3#fragment", "http://a/4"}));
+}
+
+class AddressSources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = ::testing::TempDir() + "veltrano_addresses.txt";
+    std::ofstream(path_) << "# pages\nhttp://f/1\n\nhttp://f/2\n";
+  }
+  void TearDown() override { std::remove(path_.c_str()); }
+
+  std::string path_;
+};
+
+TEST_F(AddressSources, Sources) {
+  const struct {
+    const char* name;
+    CliOptions options;
+    bool stdin_is_terminal;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"command line only, standard input untouched",
+       {.addresses = {"http://c/1"}},
+       false,
+       {"http://c/1"}},
+      {"standard input when nothing else", {}, false, {"http://s/1", "http://s/2"}},
+      {"command line first, then the file",
+       {.input_files = {path_}, .addresses = {"http://c/1"}},
+       true,
+       {"http://c/1", "http://f/1", "http://f/2"}},
+      {"dash reads standard input, even a terminal",
+       {.input_files = {"-", path_}},
+       true,
+       {"http://s/1", "http://s/2", "http://f/1", "http://f/2"}},
+      {"a second dash adds nothing",
+       {.input_files = {"-", "-"}},
+       false,
+       {"http://s/1", "http://s/2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream standard_input("http://s/1\n# c\nhttp://s/2\n");
+    const auto gathered = GatherAddresses(c.options, standard_input, c.stdin_is_terminal);
+    ASSERT_TRUE((std::holds_alternative<std::vector<std::string>>(gathered)))
+        << std::get<InputError>(gathered).message;
+    EXPECT_EQ(std::get<std::vector<std::string>>(gathered), c.expected);
+  }
+}
+
+TEST_F(AddressSources, Errors) {
+  const struct {
+    const char* name;
+    CliOptions options;
+    std::string message;
+  } cases[] = {
+      {"nothing given and standard input a terminal", {}, "no page address given"},
+      {"missing input file",
+       {.input_files = {path_ + ".missing"}},
+       "cannot read input file '" + path_ + ".missing': No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream standard_input("http://s/1\n");
+    const auto gathered = GatherAddresses(c.options, standard_input, true);
+    ASSERT_TRUE(std::holds_alternative<InputError>(gathered));
+    EXPECT_EQ(std::get<InputError>(gathered).message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace veltrano
