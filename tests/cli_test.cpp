@@ -333,7 +333,7 @@ TEST_F(ConvertProgram, JsonLinesParseBackForEveryOutcome) {
       {"404 without the list", server_.Url("/gone"), 404, "no download list; HTTP status 404",
        json::array()},
       {"empty entry", server_.Url("/empty"), 200, "empty entry", json::array()},
-      {"list not closed", server_.Url("/unclosed"), 200, " ", json::array()},
+      {"list not closed", server_.Url("/unclosed"), 200, "download list not closed", json::array()},
       {"body broke off", server_.Url("/broken"), 200, "no download list", json::array()},
       {"not an http address", "ftp://127.0.0.1/x", nullptr, "only http and https", json::array()},
   };
@@ -369,8 +369,6 @@ TEST_F(ConvertProgram, AllPrintsOneEmptyLineForAPageWithNone) {
   EXPECT_EQ(run.exit_code, 1);
 }
 
-// Waits for the list cut that fills Conversion::entries with every entry (until then it holds
-// only the first, and both checks fail).
 TEST_F(ConvertProgram, AllAndJsonListEveryEntry) {
   const test::ProgramRun all = Run({"--all", server_.Url("/film")});
   EXPECT_EQ(all.out, std::string(kFilmAddressUtf8) + "\nftp://dl.example/b.mkv\n");
@@ -415,7 +413,7 @@ TEST_F(ConvertProgram, TimeoutEndsASilentServerInAboutThatTime) {
   const test::ProgramRun run = Run({"--timeout", "1", server_.Url("/silent")});
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("idle time-out"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("no data received for 1 s"), std::string::npos) << run.err;
   EXPECT_GE(took, 900ms);
   EXPECT_LT(took, 5s);
 }
