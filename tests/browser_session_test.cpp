@@ -71,6 +71,14 @@ bool HasCookieLine(const CookieMirror& mirror, const std::string& part) {
                      [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
+// A session cookie `name`=1 for the host `domain` alone, on every path.
+QNetworkCookie Cookie(const char* name, const QString& domain) {
+  QNetworkCookie cookie(name, "1");
+  cookie.setDomain(domain);
+  cookie.setPath(QStringLiteral("/"));
+  return cookie;
+}
+
 TEST(NetscapeCookieLine, Table) {
   QNetworkCookie host_only("sid", "a b");
   host_only.setDomain(u"127.0.0.1"_s);
@@ -179,16 +187,10 @@ TEST_F(BrowserSessionTest, CookiesStayWithTheirHostAndSecureOnesOffPlainHttp) {
   server_.Serve(
       "/hop", Reply::Close(HttpResponse("302 Found", "", "Location: " + localhost_film + "\r\n")));
 
-  QNetworkCookie plain("plain", "1");
-  plain.setDomain(u"127.0.0.2"_s);
-  plain.setPath(u"/"_s);
-  QNetworkCookie secure("sec", "1");
-  secure.setDomain(u"127.0.0.2"_s);
-  secure.setPath(u"/"_s);
+  QNetworkCookie secure = Cookie("sec", u"127.0.0.2"_s);
   secure.setSecure(true);
-  QNetworkCookie first_host("first", "1");
-  first_host.setDomain(u"127.0.0.1"_s);
-  first_host.setPath(u"/"_s);
+  const QNetworkCookie plain = Cookie("plain", u"127.0.0.2"_s);
+  const QNetworkCookie first_host = Cookie("first", u"127.0.0.1"_s);
   for (const QNetworkCookie& cookie : {plain, secure, first_host}) {
     ASSERT_NO_FATAL_FAILURE(GiveBrowserCookie(cookie));
   }
