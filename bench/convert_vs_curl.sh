@@ -14,36 +14,13 @@ set -euo pipefail
 export no_proxy=127.0.0.1  # the pages are local, whatever proxy the caller uses
 converter=${1:-build/bench/cli/veltrano-convert}
 runs=${2:-5}
-page_mb=100
 batch_pages=1000
 batch_jobs=16
 [ -x "$converter" ] || { echo "no converter at $converter (cmake --build --preset bench)" >&2; exit 2; }
 converter=$(realpath "$converter")
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Mostly ASCII markup with GBK text mixed in, the download list near the end.
-python3 - "$work/film.html" "$page_mb" <<'PY'
-import sys
-path, megabytes = sys.argv[1], int(sys.argv[2])
-line = b'<tr><td class="name">\xd6\xd0\xce\xc4\xb5\xe7\xd3\xb0</td><td><a href="/film/1">film</a></td></tr>\n'
-tail = b'<script>var g_downUrlList=["ftp%3A%2F%2Fdl.example%2F%D6%D0%CE%C4.mkv"];</script>\n'
-with open(path, "wb") as out:
-    target = megabytes * 1000 * 1000 - len(tail)
-    block = line * 10000
-    written = 0
-    while written + len(block) <= target:
-        out.write(block); written += len(block)
-    out.write(line * ((target - written) // len(line)))
-    out.write(tail)
-PY
-page_bytes=$(stat -c %s "$work/film.html")
+# shellcheck source=bench/film_page_server.sh
+source "$(dirname "$0")/film_page_server.sh"
 
 # Small film pages for the batch, each with its own address in the list.
 mkdir "$work/batch"
@@ -58,16 +35,6 @@ for i in range(count):
         out.write(b'</table><script>var g_downUrlList=["ftp%3A%2F%2Fdl.example%2F%D6%D0%CE%C4'
                   + str(i).encode() + b'.mkv","ftp%3A%2F%2Fdl.example%2Fb.mkv"];</script></body></html>\n')
 PY
-
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work" >"$work/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do
-  port=$(grep -o 'port [0-9]*' "$work/server.log" | head -n1 | cut -d' ' -f2 || true)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "${port:-}" ] || { echo "the page server did not start" >&2; exit 2; }
-url="http://127.0.0.1:$port/film.html"
 
 seq 0 $((batch_pages - 1)) | sed "s|.*|http://127.0.0.1:$port/batch/&.html|" >"$work/batch.txt"
 sed 's|.*|url = "&"\noutput = "/dev/null"|' "$work/batch.txt" >"$work/batch.curl"

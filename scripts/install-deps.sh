@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev libgl-dev
   libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth xdotool fonts-noto-cjk
   curl time python3
   desktop-file-utils appstream dpkg-dev file binutils
 )

@@ -7,6 +7,8 @@
 #include "extract/conversion.h"
 #include "extract/percent_decode.h"
 #include "shell/control_access.h"
+#include "shell/conversion_job.h"
+#include "shell/cookie_mirror.h"
 #include "shell/main_window.h"
 
 namespace veltrano {
@@ -22,8 +24,8 @@ bool KeptAsTyped(unsigned char byte) {
          kKeptAsTyped.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
-// The window takes no input while the fetch blocks it; the pointer says so until the action
-// ends, however it ends.
+// The window takes no input while the action waits for its fetch; the pointer says so until the
+// action ends, however it ends.
 class BusyCursor {
  public:
   BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -40,16 +42,26 @@ Text SearchAddressFor(const Text& keyword) {
 }
 
 void ConvertPageAddress(MainWindow& window) {
+  if (ConversionJobRunning()) return;
   const BusyCursor busy;
   const Text typed = GetEditText(window.PageAddressBox());
   SetBrowserAddress(window.Browser(), typed);
   const Text address = GetEditText(window.PageAddressBox());
-  SetEditText(window.PageAddressBox(), ConvertPage(address).entry);
+  ConversionOptions options;
+  options.fetch.cookies = window.BrowserCookies().CookieLines();
+  SetEditText(window.PageAddressBox(), RunConversionJob(window, address, options).entry);
   const Text entry = GetEditText(window.PageAddressBox());
   SetEditText(window.ResultBox(), DecodePercentEscapes(entry));
 }
 
+void ConvertBrowserAddress(MainWindow& window, const Text& address) {
+  if (ConversionJobRunning()) return;
+  SetEditText(window.PageAddressBox(), address);
+  ConvertPageAddress(window);
+}
+
 void SearchKeyword(MainWindow& window) {
+  if (ConversionJobRunning()) return;
   SetBrowserAddress(window.Browser(), SearchAddressFor(GetEditText(window.KeywordBox())));
 }
 

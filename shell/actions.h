@@ -1,5 +1,6 @@
-// The two actions bound to the window's buttons. Each runs from start to end on the event-loop
-// thread and reaches the controls only through the control access.
+// The actions bound to the window's buttons and the browser's context menu. Each runs from start
+// to end on the event-loop thread and reaches the controls only through the control access; none
+// starts while a Convert action waits for its fetch.
 #pragma once
 
 #include "text/text.h"
@@ -11,10 +12,15 @@ class MainWindow;
 // The outside search site; results come back for "/search?search=<keyword>&id=1".
 inline constexpr const char* kSearchHost = "search.veltrano.invalid";
 
-// 转换: shows the page typed into 编辑框1 in the browser, fetches the same page, puts the raw first
-// entry of its download list into 编辑框1 and its decoded form into 编辑框2. Blocks while it
-// fetches, with a busy cursor. A failed fetch or a page without the list leaves both boxes empty.
+// 转换: shows the page typed into 编辑框1 in the browser, fetches the same page with the browser's
+// cookies, puts the raw first entry of its download list into 编辑框1 and its decoded form into
+// 编辑框2. While it fetches the window stays painted but takes no input, with a busy cursor; Esc
+// or the close box give the fetch up and close the window (see RunConversionJob). A failed or
+// given-up fetch, or a page without the list, leaves both boxes empty.
 void ConvertPageAddress(MainWindow& window);
+
+// 转换此链接 / 转换此页: puts `address` into 编辑框1, then runs ConvertPageAddress.
+void ConvertBrowserAddress(MainWindow& window, const Text& address);
 
 // 搜索: shows the search site's results for the keyword in 编辑框3 in the browser. The other boxes
 // are not touched.

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineNewWindowRequest>
@@ -134,10 +135,24 @@ void HtmlViewer::contextMenuEvent(QContextMenuEvent* event) {
   const QUrl link = request != nullptr ? request->linkUrl() : QUrl();
   const QUrl address = link.isEmpty() ? url() : link;
   menu->addSeparator();
+  AddConvertEntry(*menu, !link.isEmpty(), address);
   QAction* properties = menu->addAction(FromUtf8(kPropertiesCaption));
   connect(properties, &QAction::triggered, this,
           [this, address] { ShowAddressProperties(this, address); });
   menu->popup(event->globalPos());
+}
+
+void HtmlViewer::SetConvertHandler(ConvertHandler handler) { convert_ = std::move(handler); }
+
+void HtmlViewer::AddConvertEntry(QMenu& menu, bool on_link, const QUrl& address) {
+  if (!convert_) return;
+  QAction* convert = menu.addAction(FromUtf8(on_link ? kConvertLinkCaption : kConvertPageCaption));
+  // The action runs once the menu has closed and its click is fully handled, not from inside it.
+  connect(convert, &QAction::triggered, this, [this, address] {
+    QTimer::singleShot(0, this, [this, address] {
+      if (convert_) convert_(UrlToText(address));
+    });
+  });
 }
 
 void SetBrowserAddress(HtmlViewer& viewer, const Text& address) {

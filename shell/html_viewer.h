@@ -7,7 +7,9 @@
 //   script opens without a click of the user is blocked. Links with schemes the view cannot show
 //   go to the desktop's handler when clicked, as QWebEngine does by default.
 // - The context menu keeps QWebEngine's standard entries and adds "属性" (Properties): a small
-//   dialog with the address of the link under the pointer, or of the page, ready to copy.
+//   dialog with the address of the link under the pointer, or of the page, ready to copy. With a
+//   convert handler set, "转换此链接(&Z)" on a link or "转换此页(&Z)" elsewhere hands that same
+//   address to the handler.
 #pragma once
 
 #include <QString>
@@ -18,6 +20,8 @@
 
 #include "shell/control_access.h"
 #include "text/text.h"
+
+class QMenu;
 
 namespace veltrano {
 
@@ -42,6 +46,12 @@ class HtmlViewer : public QWebEngineView {
   // The title of the properties dialog and of its context menu entry; the dialog's objectName.
   static constexpr const char* kPropertiesCaption = "属性";
 
+  // Given the address a convert entry of the context menu was chosen for, fully encoded.
+  using ConvertHandler = std::function<void(const Text& address)>;
+
+  static constexpr const char* kConvertLinkCaption = "转换此链接(&Z)";
+  static constexpr const char* kConvertPageCaption = "转换此页(&Z)";
+
   // Applies the settings and starts navigating to the start address, if any.
   HtmlViewer(const QString& name, const HtmlViewerSettings& settings, QWidget* parent);
 
@@ -49,6 +59,9 @@ class HtmlViewer : public QWebEngineView {
 
   // Replaces the handler; an empty one lets every navigation go ahead.
   void SetAboutToNavigateHandler(AboutToNavigateHandler handler);
+
+  // Replaces the handler of the context menu's convert entry; an empty one removes the entry.
+  void SetConvertHandler(ConvertHandler handler);
 
   // During the about-to-navigate handler the target of the navigation being decided, otherwise
   // the address of the page shown (or being loaded), fully encoded.
@@ -62,10 +75,12 @@ class HtmlViewer : public QWebEngineView {
   friend void SetBrowserAddress(HtmlViewer& viewer, const Text& address);
 
   bool AllowNavigation(const QUrl& target);
+  void AddConvertEntry(QMenu& menu, bool on_link, const QUrl& address);
   void Navigate(const QUrl& target);
 
   HtmlViewerSettings settings_;
   AboutToNavigateHandler about_to_navigate_;
+  ConvertHandler convert_;
   // Set only while the about-to-navigate handler runs.
   std::optional<QUrl> navigation_target_;
 };

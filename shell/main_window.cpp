@@ -5,9 +5,11 @@
 #include <QMoveEvent>
 #include <QPalette>
 #include <QScreen>
+#include <QWebEngineProfile>
 #include <optional>
 
 #include "shell/actions.h"
+#include "shell/cookie_mirror.h"
 #include "shell/html_viewer.h"
 
 namespace veltrano {
@@ -69,7 +71,11 @@ MainWindow::MainWindow() {
         {519, 601, 400, 24});
   Place(new Label(u"标签3"_s, u"真实下载地址："_s, this), {8, 633, 80, 24});
 
+  cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
+
   browser_->SetAboutToNavigateHandler(LetNavigationProceed);
+  browser_->SetConvertHandler(
+      [this](const Text& address) { ConvertBrowserAddress(*this, address); });
   connect(convert_button_, &QPushButton::clicked, this, [this] { ConvertPageAddress(*this); });
   connect(search_button_, &QPushButton::clicked, this, [this] { SearchKeyword(*this); });
 }

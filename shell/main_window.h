@@ -5,7 +5,9 @@
 // the result box 编辑框2 (真实下载地址). A click on a button runs one action from start to end;
 // the actions reach the boxes and the browser only through the control access
 // (shell/control_access.h), and the Convert action calls the link extraction, which knows nothing
-// of the window.
+// of the window, on a thread of its own with the browser's cookies (shell/conversion_job.h,
+// shell/cookie_mirror.h). The browser's context menu converts a link or the page shown as if its
+// address had been typed into 编辑框1 and 转换 clicked.
 //
 // The controls sit at fixed places in the client area and keep them when the window is resized.
 // Esc closes the window from any control that does not use the key itself; Enter does nothing.
@@ -22,6 +24,7 @@ class QMoveEvent;
 
 namespace veltrano {
 
+class CookieMirror;
 class HtmlViewer;
 
 class MainWindow : public QWidget {
@@ -46,6 +49,8 @@ class MainWindow : public QWidget {
   HtmlViewer& Browser() { return *browser_; }           // 超文本浏览框1
   EditBox& KeywordBox() { return *keyword_; }           // 编辑框3
   Button& SearchButton() { return *search_button_; }    // 按钮2
+  // The browser's cookies, for the Convert action's own fetch.
+  const CookieMirror& BrowserCookies() const { return *cookies_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -60,6 +65,7 @@ class MainWindow : public QWidget {
   HtmlViewer* browser_;
   EditBox* keyword_;
   Button* search_button_;
+  CookieMirror* cookies_;
   // Whether the outer size has been fitted to a window-manager frame.
   bool frame_fitted_ = false;
 };

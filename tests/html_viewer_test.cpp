@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "shell/control_access.h"
+#include "tests/support/film_page.h"
 #include "tests/support/http_server.h"
 #include "tests/support/shown_window.h"
 #include "tests/support/text_printer.h"
@@ -82,6 +83,19 @@ class HtmlViewerTest : public test::ShownWindowTest {
   void Click(Qt::MouseButton button, const QPoint& point) {
     QTest::mouseMove(Viewer().focusProxy(), point);
     QTest::mouseClick(Viewer().focusProxy(), button, Qt::NoModifier, point);
+  }
+
+  // Right-clicks at `point` of the view; the context menu once it is open, or nullptr.
+  QMenu* OpenContextMenu(const QPoint& point) {
+    Click(Qt::RightButton, point);
+    QMenu* menu = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+          return menu != nullptr;
+        },
+        kGuiTimeout.count());
+    return menu;
   }
 
   // Records the address the browser reports during each about-to-navigate event and answers
@@ -225,14 +239,8 @@ TEST_F(HtmlViewerTest, PropertiesShowTheAddressUnderThePointerReadyToCopy) {
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
-    Click(Qt::RightButton, row.point);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-          return menu != nullptr;
-        },
-        kGuiTimeout.count()));
+    QMenu* menu = OpenContextMenu(row.point);
+    ASSERT_NE(menu, nullptr);
     QAction* properties = nullptr;
     for (QAction* action : menu->actions()) {
       if (action->text() == QString::fromUtf8(HtmlViewer::kPropertiesCaption)) {
@@ -259,6 +267,49 @@ TEST_F(HtmlViewerTest, PropertiesShowTheAddressUnderThePointerReadyToCopy) {
     dialog->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer().findChild<QDialog*>() == nullptr; },
                                 kGuiTimeout.count()));
+  }
+}
+
+// The key Z in the open menu converts the link under the pointer, or the page shown, as if its
+// address had been typed into 编辑框1 and 转换 clicked.
+TEST_F(HtmlViewerTest, ConvertEntriesConvertTheLinkOrThePage) {
+  server_.Serve("/list", ClickablePage("<body style='margin:0'>"
+                                       "<a href='/film/1.html' style='display:block;height:200px'>"
+                                       "film</a><p>text</p><script>var g_downUrlList=["
+                                       "\"ftp%3A%2F%2Fdl.example%2Fpage.mkv\"];</script></body>"));
+  server_.Serve("/film/1.html", test::Reply::Close(test::HttpResponse("200 OK", test::kFilmPage)));
+  const struct {
+    const char* name;
+    QPoint point;
+    const char* caption;
+    const char* fetched;  // the request target of the action's fetch
+    QString result;
+  } kRows[] = {
+      {"on a link", QPoint(40, 100), HtmlViewer::kConvertLinkCaption, "/film/1.html",
+       QStringLiteral(u"ftp://dl.example/中文.mkv")},
+      {"on the page", QPoint(500, 400), HtmlViewer::kConvertPageCaption, "/list",
+       QStringLiteral(u"ftp://dl.example/page.mkv")},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    LoadClickable(server_.Url("/list"));
+    const std::size_t requests_before = server_.Requests().size();
+    QMenu* menu = OpenContextMenu(row.point);
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> entries = menu->actions();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](QAction* entry) {
+      return entry->text() == QString::fromUtf8(row.caption);
+    }));
+    QSignalSpy result_changed(&window_.ResultBox(), &QLineEdit::textChanged);
+
+    QTest::keyClick(menu, Qt::Key_Z);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !result_changed.isEmpty(); }, kGuiTimeout.count()));
+    EXPECT_EQ(window_.ResultBox().text(), row.result);
+    const std::vector<std::string> targets = RequestTargets(server_);
+    EXPECT_NE(std::find(targets.begin() + static_cast<std::ptrdiff_t>(requests_before),
+                        targets.end(), row.fetched),
+              targets.end());
   }
 }
 

@@ -15,18 +15,23 @@ namespace veltrano::test {
 namespace {
 
 constexpr std::string_view kEndOfHead = "\r\n\r\n";
+const std::string kDefaultHost = "127.0.0.1";
 
 [[noreturn]] void ThrowSystemError(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-// A TCP socket bound to 127.0.0.1 on a port the system picks; stores that port in `port`.
-int BindLoopback(int& port) {
+// A TCP socket bound to the IPv4 `host` on a port the system picks; stores that port in `port`.
+int BindLoopback(const std::string& host, int& port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) ThrowSystemError("socket");
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+    close(fd);
+    errno = EINVAL;
+    ThrowSystemError("inet_pton");
+  }
   address.sin_port = 0;
   socklen_t length = sizeof address;
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -40,8 +45,8 @@ int BindLoopback(int& port) {
   return fd;
 }
 
-std::string LoopbackUrl(int port, std::string_view target) {
-  return "http://127.0.0.1:" + std::to_string(port) + std::string(target);
+std::string LoopbackUrl(std::string_view host, int port, std::string_view target) {
+  return "http://" + std::string(host) + ":" + std::to_string(port) + std::string(target);
 }
 
 // False once the peer is gone or the connection was cut. MSG_NOSIGNAL: a client that hangs up
@@ -125,8 +130,9 @@ Reply Reply::After(std::chrono::milliseconds wait) const {
   return reply;
 }
 
-HttpServer::HttpServer() : default_reply_(Reply::Close(HttpResponse("404 Not Found", ""))) {
-  listen_fd_ = BindLoopback(port_);
+HttpServer::HttpServer(std::string_view host)
+    : host_(host), default_reply_(Reply::Close(HttpResponse("404 Not Found", ""))) {
+  listen_fd_ = BindLoopback(host_, port_);
   if (listen(listen_fd_, SOMAXCONN) != 0 || pipe2(wake_fds_, O_CLOEXEC) != 0) {
     const int saved = errno;
     close(listen_fd_);
@@ -155,11 +161,19 @@ HttpServer::~HttpServer() {
   close(wake_fds_[1]);
 }
 
-std::string HttpServer::Url(std::string_view target) const { return LoopbackUrl(port_, target); }
+std::string HttpServer::Url(std::string_view target) const {
+  return LoopbackUrl(host_, port_, target);
+}
 
 void HttpServer::Serve(std::string target, Reply reply) {
   std::lock_guard lock(mutex_);
   replies_.insert_or_assign(std::move(target), std::move(reply));
+}
+
+void HttpServer::ServeWhenRequestHas(std::string target, std::string needle, Reply reply) {
+  std::lock_guard lock(mutex_);
+  conditional_replies_.insert_or_assign(std::move(target),
+                                        std::pair(std::move(needle), std::move(reply)));
 }
 
 void HttpServer::ServeByDefault(Reply reply) {
@@ -208,8 +222,15 @@ void HttpServer::Handle(int fd) {
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(head);
-    const auto scripted = replies_.find(RequestTarget(head));
-    reply = scripted != replies_.end() ? scripted->second : default_reply_;
+    const std::string_view target = RequestTarget(head);
+    const auto conditional = conditional_replies_.find(target);
+    const auto scripted = replies_.find(target);
+    if (conditional != conditional_replies_.end() &&
+        head.find(conditional->second.first) != std::string::npos) {
+      reply = conditional->second.second;
+    } else {
+      reply = scripted != replies_.end() ? scripted->second : default_reply_;
+    }
   }
   if (WaitUnlessStopping(reply.delay) && SendAll(fd, reply.bytes)) {
     switch (reply.ending) {
@@ -249,10 +270,12 @@ void HttpServer::CloseConnection(int fd) {
   close(fd);
 }
 
-RefusingPort::RefusingPort() { fd_ = BindLoopback(port_); }
+RefusingPort::RefusingPort() { fd_ = BindLoopback(kDefaultHost, port_); }
 
 RefusingPort::~RefusingPort() { close(fd_); }
 
-std::string RefusingPort::Url(std::string_view target) const { return LoopbackUrl(port_, target); }
+std::string RefusingPort::Url(std::string_view target) const {
+  return LoopbackUrl(kDefaultHost, port_, target);
+}
 
 }  // namespace veltrano::test

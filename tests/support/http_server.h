@@ -1,4 +1,4 @@
-// A scripted HTTP server on 127.0.0.1 for tests that fetch pages.
+// A scripted HTTP server on 127.0.0.1 (or another loopback address) for tests that fetch pages.
 //
 // HttpServer listens on an ephemeral port from construction until destruction and serves every
 // connection on its own thread, so several clients can be served at once. For each connection it
@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace veltrano::test {
@@ -58,18 +59,22 @@ struct Reply {
 
 class HttpServer {
  public:
-  // Listens on 127.0.0.1 at a port the system picks. Throws std::system_error when it cannot.
-  HttpServer();
+  // Listens on the IPv4 address `host` (a loopback one such as 127.0.0.2 names another host) at a
+  // port the system picks. Throws std::system_error when it cannot.
+  explicit HttpServer(std::string_view host = "127.0.0.1");
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
   int port() const { return port_; }
-  // "http://127.0.0.1:<port>" followed by `target` (which should start with "/").
+  // "http://<host>:<port>" followed by `target` (which should start with "/").
   std::string Url(std::string_view target) const;
 
   // The reply to requests for exactly `target`; replaces an earlier one for the same target.
   void Serve(std::string target, Reply reply);
+  // The reply to requests for exactly `target` whose head contains `needle` (a cookie, say); other
+  // requests for it get the reply set with Serve. Replaces an earlier one for the same target.
+  void ServeWhenRequestHas(std::string target, std::string needle, Reply reply);
   // The reply to requests for any other target; at first a bodiless 404.
   void ServeByDefault(Reply reply);
 
@@ -88,12 +93,14 @@ class HttpServer {
 
   int listen_fd_ = -1;
   int wake_fds_[2] = {-1, -1};  // a pipe; writing to it wakes the accept loop to stop
+  std::string host_;
   int port_ = 0;
 
   mutable std::mutex mutex_;
   std::condition_variable stopping_changed_;
   bool stopping_ = false;
   std::map<std::string, Reply, std::less<>> replies_;
+  std::map<std::string, std::pair<std::string, Reply>, std::less<>> conditional_replies_;
   Reply default_reply_;
   std::vector<std::string> requests_;
   std::size_t connections_accepted_ = 0;

@@ -1,0 +1,134 @@
+#include "shell/conversion_job.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace veltrano {
+namespace {
+
+bool job_running = false;
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Installed on the application while a job waits: drops user input for every object, turns Esc
+// into "give up and close", and notices the window being closed.
+class InputHold : public QObject {
+ public:
+  InputHold(QWidget& window, QEventLoop& loop, std::atomic<bool>& cancel)
+      : window_(&window), loop_(loop), cancel_(cancel) {
+    qApp->installEventFilter(this);
+  }
+  ~InputHold() override { qApp->removeEventFilter(this); }
+  InputHold(const InputHold&) = delete;
+  InputHold& operator=(const InputHold&) = delete;
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Close && target == window_) {
+      GiveUp();
+      return false;  // the window closes as it would have
+    }
+    if (!IsUserInput(type)) return false;
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      GiveUp();
+      // Closed once control is back in the event loop, not from inside this filter.
+      if (window_ != nullptr)
+        QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
+    }
+    return true;
+  }
+
+ private:
+  void GiveUp() {
+    cancel_ = true;
+    loop_.quit();
+  }
+
+  QPointer<QWidget> window_;
+  QEventLoop& loop_;
+  std::atomic<bool>& cancel_;
+};
+
+}  // namespace
+
+bool ConversionJobRunning() { return job_running; }
+
+Conversion RunConversionJob(QWidget& window, const Text& address, ConversionOptions options) {
+  std::atomic<bool> cancel{false};
+  options.fetch.cancelled = [&cancel] { return cancel.load(); };
+  QEventLoop loop;
+  bool done = false;
+  Conversion result;
+  // Reads only its own copies; hands the result back through the event loop.
+  auto work = [&result, &loop, &done, address, options = std::move(options)] {
+    result = ConvertPage(address, options);
+    QMetaObject::invokeMethod(
+        &loop,
+        [&loop, &done] {
+          done = true;
+          loop.quit();
+        },
+        Qt::QueuedConnection);
+  };
+
+  job_running = true;
+  std::thread worker;
+  {
+    const InputHold hold(window, loop, cancel);
+    try {
+      worker = std::thread(std::ref(work));
+    } catch (const std::system_error&) {
+      // No thread to be had: the fetch runs here and blocks the window, as a last resort.
+      work();
+    }
+    // The loop also returns at once when the application quits; the fetch is given up then too.
+    while (!done && !cancel && loop.exec() == 0) {
+    }
+  }
+  // Esc, the close box or the application quitting: the fetch stops at its next cancel check.
+  if (!done) cancel = true;
+  if (worker.joinable()) worker.join();
+  job_running = false;
+  return result;
+}
+
+}  // namespace veltrano

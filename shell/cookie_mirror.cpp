@@ -1,0 +1,77 @@
+#include "shell/cookie_mirror.h"
+
+#include <QDateTime>
+#include <QWebEngineCookieStore>
+#include <string_view>
+
+namespace veltrano {
+namespace {
+
+// libcurl's marker for an HttpOnly cookie in a cookie-file line.
+constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
+constexpr std::string_view kTrue = "TRUE";
+constexpr std::string_view kFalse = "FALSE";
+
+bool FitsOnOneField(const QByteArray& field) {
+  return !field.contains('\t') && !field.contains('\r') && !field.contains('\n');
+}
+
+}  // namespace
+
+std::string NetscapeCookieLine(const QNetworkCookie& cookie) {
+  const QByteArray domain = cookie.domain().toUtf8();
+  const QByteArray path = cookie.path().isEmpty() ? QByteArray("/") : cookie.path().toUtf8();
+  const QByteArray name = cookie.name();
+  const QByteArray value = cookie.value();
+  if (domain.isEmpty() || name.isEmpty()) return {};
+  for (const QByteArray* field : {&domain, &path, &name, &value}) {
+    if (!FitsOnOneField(*field)) return {};
+  }
+  // The browser writes a cookie that also serves subdomains with a leading dot, a host-only one
+  // without; libcurl reads the same convention from the flag.
+  const bool subdomains = domain.startsWith('.');
+  const long long expiry =
+      cookie.isSessionCookie() ? 0 : cookie.expirationDate().toSecsSinceEpoch();
+  std::string line;
+  if (cookie.isHttpOnly()) line += kHttpOnlyPrefix;
+  line += domain.toStdString();
+  line += '\t';
+  line += subdomains ? kTrue : kFalse;
+  line += '\t';
+  line += path.toStdString();
+  line += '\t';
+  line += cookie.isSecure() ? kTrue : kFalse;
+  line += '\t';
+  line += std::to_string(expiry);
+  line += '\t';
+  line += name.toStdString();
+  line += '\t';
+  line += value.toStdString();
+  return line;
+}
+
+CookieMirror::CookieMirror(QWebEngineCookieStore& store, QObject* parent) : QObject(parent) {
+  connect(&store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& cookie) {
+    cookies_.insert_or_assign(KeyOf(cookie), cookie);
+  });
+  connect(&store, &QWebEngineCookieStore::cookieRemoved, this,
+          [this](const QNetworkCookie& cookie) { cookies_.erase(KeyOf(cookie)); });
+  // Cookies the store held before the mirror existed arrive as cookieAdded too.
+  store.loadAllCookies();
+}
+
+std::vector<std::string> CookieMirror::CookieLines() const {
+  std::vector<std::string> lines;
+  lines.reserve(cookies_.size());
+  for (const auto& [key, cookie] : cookies_) {
+    std::string line = NetscapeCookieLine(cookie);
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+CookieMirror::Key CookieMirror::KeyOf(const QNetworkCookie& cookie) {
+  return {cookie.name(), cookie.domain(), cookie.path()};
+}
+
+}  // namespace veltrano
