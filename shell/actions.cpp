@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "extract/conversion.h"
+#include "extract/page_address.h"
 #include "extract/percent_decode.h"
 #include "shell/control_access.h"
 #include "shell/main_window.h"
@@ -41,9 +42,9 @@ Text SearchAddressFor(const Text& keyword) {
 
 void ConvertPageAddress(MainWindow& window) {
   const BusyCursor busy;
-  const Text typed = GetEditText(window.PageAddressBox());
+  const Text typed = NormalisePageAddress(GetEditText(window.PageAddressBox()));
   SetBrowserAddress(window.Browser(), typed);
-  const Text address = GetEditText(window.PageAddressBox());
+  const Text address = NormalisePageAddress(GetEditText(window.PageAddressBox()));
   SetEditText(window.PageAddressBox(), ConvertPage(address).entry);
   const Text entry = GetEditText(window.PageAddressBox());
   SetEditText(window.ResultBox(), DecodePercentEscapes(entry));
