@@ -19,6 +19,7 @@
 #include "shell/find_bar.h"
 #include "shell/html_viewer.h"
 #include "shell/source_window.h"
+#include "tests/support/html_page.h"
 #include "tests/support/http_server.h"
 #include "tests/support/shown_window.h"
 
@@ -27,10 +28,7 @@ namespace {
 
 using test::kGuiTimeout;
 
-test::Reply HtmlPage(std::string_view body) {
-  return test::Reply::Close(
-      test::HttpResponse("200 OK", body, "Content-Type: text/html; charset=utf-8\r\n"));
-}
+using test::HtmlPage;
 
 class BrowserViewsTest : public test::ShownWindowTest {
  protected:
