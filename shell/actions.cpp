@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "extract/conversion.h"
+#include "extract/page_address.h"
 #include "extract/percent_decode.h"
 #include "shell/control_access.h"
 #include "shell/conversion_job.h"
@@ -44,9 +45,9 @@ Text SearchAddressFor(const Text& keyword) {
 void ConvertPageAddress(MainWindow& window) {
   if (ConversionJobRunning()) return;
   const BusyCursor busy;
-  const Text typed = GetEditText(window.PageAddressBox());
+  const Text typed = NormalisePageAddress(GetEditText(window.PageAddressBox()));
   SetBrowserAddress(window.Browser(), typed);
-  const Text address = GetEditText(window.PageAddressBox());
+  const Text address = NormalisePageAddress(GetEditText(window.PageAddressBox()));
   ConversionOptions options;
   options.fetch.cookies = window.BrowserCookies().CookieLines();
   SetEditText(window.PageAddressBox(), RunConversionJob(window, address, options).entry);

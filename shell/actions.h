@@ -12,11 +12,12 @@ class MainWindow;
 // The outside search site; results come back for "/search?search=<keyword>&id=1".
 inline constexpr const char* kSearchHost = "search.veltrano.invalid";
 
-// 转换: shows the page typed into 编辑框1 in the browser, fetches the same page with the browser's
-// cookies, puts the raw first entry of its download list into 编辑框1 and its decoded form into
-// 编辑框2. While it fetches the window stays painted but takes no input, with a busy cursor; Esc
-// or the close box give the fetch up and close the window (see RunConversionJob). A failed or
-// given-up fetch, or a page without the list, leaves both boxes empty.
+// 转换: shows the page typed into 编辑框1 (as NormalisePageAddress makes it) in the browser,
+// fetches the same address with the browser's cookies, puts the raw first entry of its download
+// list into 编辑框1 and its decoded form into 编辑框2. While it fetches the window stays painted
+// but takes no input, with a busy cursor; Esc or the close box give the fetch up and close the
+// window (see RunConversionJob). A failed or given-up fetch, or a page without the list, leaves
+// both boxes empty.
 void ConvertPageAddress(MainWindow& window);
 
 // 转换此链接 / 转换此页: puts `address` into 编辑框1, then runs ConvertPageAddress.

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPalette>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "shell/text_conversion.h"
 
@@ -18,19 +20,18 @@ EditBox::EditBox(const QString& name, QWidget* parent) : QLineEdit(parent) {
   colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Base));
   colours.setColor(QPalette::Inactive, QPalette::HighlightedText, colours.color(QPalette::Text));
   setPalette(colours);
-  // textEdited fires for every change the user makes (typing, paste, cut, undo), never for
-  // setText, so the given Text stays exactly as long as the user leaves the box alone.
-  connect(this, &QLineEdit::textEdited, this, [this] { given_.reset(); });
+  AddRedoKey(*this);
 }
 
 Text GetEditText(const EditBox& box) {
-  if (box.given_) return *box.given_;
+  if (std::optional<Text> exact = box.exact_texts_.Find(box.text())) return *std::move(exact);
   return QStringToText(box.text());
 }
 
 void SetEditText(EditBox& box, const Text& text) {
-  box.given_ = text;
-  box.setText(TextToQString(text));
+  const QString shown = TextToQString(text);
+  box.exact_texts_.Remember(shown, text);
+  ReplaceUndoably(box, shown);
 }
 
 Label::Label(const QString& name, const QString& caption, QWidget* parent)

@@ -6,15 +6,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
-#include <optional>
 
+#include "shell/box_undo.h"
 #include "shell/control_access.h"
 #include "text/text.h"
 
 namespace veltrano {
 
-// A single-line, editable edit box holding a Text (see GetEditText and SetEditText). Once the
-// user changes it, it holds the GB18030 encoding of what it shows.
+// A single-line, editable edit box holding a Text (see GetEditText and SetEditText). It holds the
+// GB18030 encoding of what it shows, except that while it shows what a Text recently given to it
+// showed (also after an undo or redo) it holds that Text. Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y undo
+// and redo the user's edits and every SetEditText alike.
 class EditBox : public QLineEdit {
   Q_OBJECT
 
@@ -25,9 +27,8 @@ class EditBox : public QLineEdit {
   friend Text GetEditText(const EditBox& box);
   friend void SetEditText(EditBox& box, const Text& text);
 
-  // The Text last given to the box, kept until the user edits the box; it may hold bytes that do
-  // not decode, which the display can only show as U+FFFD.
-  std::optional<Text> given_;
+  // Texts given to the box with bytes that do not decode, which the display shows as U+FFFD.
+  ExactTexts exact_texts_;
 };
 
 // A one-line static label: left-aligned, vertically centred, on a painted background. Its caption

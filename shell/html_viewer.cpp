@@ -18,6 +18,8 @@
 #include <array>
 #include <utility>
 
+#include "shell/browser_keys.h"
+#include "shell/source_window.h"
 #include "shell/text_conversion.h"
 
 namespace veltrano {
@@ -30,6 +32,11 @@ constexpr const char* kBlankPage = "about:blank";
 constexpr const char* kAddressCaption = "地址(URL)：";
 constexpr const char* kCloseCaption = "确定";
 constexpr int kAddressFieldWidth = 480;
+
+// A click already opens such links in the one view, so these entries would only mislead.
+constexpr std::array kNewViewEntries = {QWebEnginePage::OpenLinkInNewTab,
+                                        QWebEnginePage::OpenLinkInNewWindow,
+                                        QWebEnginePage::OpenLinkInNewBackgroundTab};
 
 QString FromUtf8(const char* text) { return QString::fromUtf8(text); }
 
@@ -86,6 +93,7 @@ HtmlViewer::HtmlViewer(const QString& name, const HtmlViewerSettings& settings, 
   const auto size_index = static_cast<std::size_t>(
       std::clamp(settings_.text_size, 0, static_cast<int>(kZoomForTextSize.size()) - 1));
   page->setZoomFactor(kZoomForTextSize[size_index]);
+  AddBrowserKeys(*this);
 
   QWebEngineSettings* engine = page->settings();
   // Scripts may open windows only from a click of the user: pop-up advertising stays closed.
@@ -97,6 +105,7 @@ HtmlViewer::HtmlViewer(const QString& name, const HtmlViewerSettings& settings, 
   // included. Those the user asked for open here; script pop-ups that slipped through stay shut.
   connect(page, &QWebEnginePage::newWindowRequested, this,
           [this](QWebEngineNewWindowRequest& request) {
+            if (OpenSourceWindow(*this, request)) return;
             if (request.isUserInitiated()) Navigate(request.requestedUrl());
           });
 
@@ -131,6 +140,9 @@ void HtmlViewer::Navigate(const QUrl& target) {
 void HtmlViewer::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = createStandardContextMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (const QWebEnginePage::WebAction entry : kNewViewEntries) {
+    menu->removeAction(pageAction(entry));
+  }
   const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
   const QUrl link = request != nullptr ? request->linkUrl() : QUrl();
   const QUrl address = link.isEmpty() ? url() : link;

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/control_access.h"
@@ -126,6 +129,70 @@ TEST_F(ActionsTest, SecondConvertWorksOnTheRawEntry) {
   EXPECT_EQ(PageAddress(), Text());
   EXPECT_EQ(Result(), u""_s);
   EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+TEST_F(ActionsTest, DoubleClickOnConvertIsUndoneInEachBox) {
+  server_.Serve("/film/1.html", Reply::Close(HttpResponse("200 OK", kFilmPage)));
+  const std::string address = server_.Url("/film/1.html");
+  Type("编辑框1", QString::fromStdString(address));
+  Click("按钮1");
+  ASSERT_EQ(PageAddress(), Text(kFilmEntry));
+
+  // The second click converts the raw entry, which is no page: both boxes end empty.
+  // A double click reaches the button as two clicks.
+  for (int i = 0; i < 2; ++i) {
+    QTest::mouseClick(qobject_cast<QPushButton*>(Control("按钮1")), Qt::LeftButton);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return PageAddress().empty() && Result().isEmpty(); },
+                              test::kGuiTimeout.count()));
+
+  const struct {
+    const char* box;
+    std::vector<QString> after_each_undo;
+  } kBoxes[] = {
+      {"编辑框1", {QString::fromLatin1(kFilmEntry), QString::fromStdString(address)}},
+      {"编辑框2", {u"ftp://dl.example/中文.mkv"_s, u""_s}},
+  };
+  for (const auto& row : kBoxes) {
+    SCOPED_TRACE(row.box);
+    ASSERT_TRUE(FocusControl(row.box));
+    for (const QString& expected : row.after_each_undo) {
+      PressKey(Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(Box(row.box).text(), expected);
+    }
+  }
+  EXPECT_EQ(PageAddress(), Text(address));
+}
+
+TEST_F(ActionsTest, ConvertTakesAddressesAsPeoplePasteThem) {
+  server_.Serve("/film/3.html", Reply::Close(HttpResponse("200 OK", kFilmPage)));
+  const std::string address = server_.Url("/film/3.html");
+  const std::string without_scheme = address.substr(std::string_view("http://").size());
+  const struct {
+    const char* name;
+    std::string pasted;
+  } kRows[] = {
+      {"trailing line break", address + "\r\n"},
+      {"spaces and a tab around", " \t" + address + "  "},
+      {"without a scheme", without_scheme},
+      {"without a scheme, line break before", "\n" + without_scheme},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    navigations_.clear();
+    QApplication::clipboard()->setText(QString::fromStdString(row.pasted));
+    Box("编辑框1").clear();
+    ASSERT_TRUE(FocusControl("编辑框1"));
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(PageAddress(), Text(row.pasted)) << "not pasted as it stands";
+
+    Click("按钮1");
+
+    EXPECT_EQ(PageAddress(), Text(kFilmEntry));
+    EXPECT_EQ(Result(), u"ftp://dl.example/中文.mkv"_s);
+    EXPECT_EQ(navigations_, std::vector<Text>{Text(address)});
+  }
+  EXPECT_EQ(server_.Requests().size(), std::size(kRows));
 }
 
 TEST_F(ActionsTest, SearchGoesToTheEncodedKeyword) {

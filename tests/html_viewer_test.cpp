@@ -20,6 +20,7 @@
 
 #include "shell/control_access.h"
 #include "tests/support/film_page.h"
+#include "tests/support/html_page.h"
 #include "tests/support/http_server.h"
 #include "tests/support/shown_window.h"
 #include "tests/support/text_printer.h"
@@ -29,10 +30,7 @@ namespace {
 
 using test::kGuiTimeout;
 
-test::Reply HtmlPage(std::string_view body) {
-  return test::Reply::Close(
-      test::HttpResponse("200 OK", body, "Content-Type: text/html; charset=utf-8\r\n"));
-}
+using test::HtmlPage;
 
 // A page that titles itself "ready" once it has been drawn twice: from then on the view hit-tests
 // clicks against its layout. Clicks sent earlier may be dropped.

@@ -312,6 +312,47 @@ TEST_F(MainWindowTest, BoxChangedByTheUserGivesTheEncodingOfWhatItShows) {
   }
 }
 
+TEST_F(MainWindowTest, UndoAndRedoBringBackEveryGivenTextByteForByte) {
+  const Text undecodable = "abc\xB5";  // shows as "abc\uFFFD"
+  const struct {
+    const char* step;
+    Qt::Key key;  // Key_unknown: type "d" at the end instead
+    Qt::KeyboardModifiers modifiers;
+    Text expected;
+  } kSteps[] = {
+      {"undo the last given text", Qt::Key_Z, Qt::ControlModifier, ""},
+      {"undo the emptying", Qt::Key_Z, Qt::ControlModifier, "given"},
+      {"undo the first given text", Qt::Key_Z, Qt::ControlModifier, "typed"},
+      {"redo with Ctrl+Y", Qt::Key_Y, Qt::ControlModifier, "given"},
+      {"redo with Ctrl+Shift+Z", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, ""},
+      {"redo to the undecodable bytes", Qt::Key_Y, Qt::ControlModifier, undecodable},
+      {"typing after them", Qt::Key_unknown, Qt::NoModifier,
+       "abc\x84\x31\xA4\x37"
+       "d"},
+      {"undo only the typing", Qt::Key_Z, Qt::ControlModifier, undecodable},
+  };
+  for (const char* name : {"编辑框1", "编辑框2", "编辑框3"}) {
+    SCOPED_TRACE(name);
+    auto* box = qobject_cast<EditBox*>(Control(name));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(FocusControl(name));
+    TypeText(box, QStringLiteral("typed"));
+    SetEditText(*box, "given");
+    SetEditText(*box, "");
+    SetEditText(*box, undecodable);
+    for (const auto& step : kSteps) {
+      SCOPED_TRACE(step.step);
+      if (step.key == Qt::Key_unknown) {
+        box->end(false);
+        TypeText(box, QStringLiteral("d"));
+      } else {
+        PressKey(step.key, step.modifiers);
+      }
+      EXPECT_EQ(GetEditText(*box), step.expected);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The start-up screenshot the README shows.
 
