@@ -2,6 +2,10 @@
 // box, for the page address given as the only argument. Prints the seconds, or fails when the
 // result box stays empty.
 //
+// With --hostile first, an empty result is expected (a page the tool must refuse) and it prints
+// three figures: the seconds, how far the process's peak memory rose above what it held before
+// the click (MiB), and the seconds a full repaint of the window takes right after the result.
+//
 // The browser's own navigation to the page is vetoed, so the figure is the action's: the fetch on
 // its worker thread, the cut, the decoder and the hand-back through the event loop.
 #include <QApplication>
@@ -9,30 +13,57 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <optional>
+#include <string>
 
 #include "shell/control_access.h"
 #include "shell/html_viewer.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
 
+namespace {
+
+// A "Vm...:" figure of /proc/self/status, in MiB.
+double StatusMebibytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024.0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PAGE-ADDRESS\n", argv[0]);
+  const bool hostile = argc == 3 && std::strcmp(argv[1], "--hostile") == 0;
+  if (argc != 2 && !hostile) {
+    std::fprintf(stderr, "usage: %s [--hostile] PAGE-ADDRESS\n", argv[0]);
     return 2;
   }
+  const char* address = argv[argc - 1];
   veltrano::DisableWebEngineSandboxForRoot();
   QApplication app(argc, argv);
   veltrano::MainWindow window;
   window.ShowCentred();
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
   window.Browser().SetAboutToNavigateHandler([] { return std::optional<bool>(false); });
-  veltrano::SetEditText(window.PageAddressBox(), veltrano::Text(argv[1]));
+  veltrano::SetEditText(window.PageAddressBox(), veltrano::Text(address));
 
+  const double rss_before = StatusMebibytes("VmRSS:");
   QElapsedTimer clock;
   clock.start();
   QTest::mouseClick(&window.ConvertButton(), Qt::LeftButton);  // returns once the action ended
   const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  if (hostile) {
+    clock.restart();
+    window.repaint();
+    const double repaint = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    std::printf("%.3f %.1f %.3f\n", seconds, StatusMebibytes("VmHWM:") - rss_before, repaint);
+    return 0;
+  }
   if (window.ResultBox().text().isEmpty()) {
     std::fprintf(stderr, "the result box stayed empty\n");
     return 1;
