@@ -1,17 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Veltrano needs to build, run and test, skipping those present.
+# Installs the Debian packages Veltrano needs, skipping those present:
+#   scripts/install-deps.sh          what running and building need
+#   scripts/install-deps.sh --test   that, and the test and benchmark tools (scripts/test.sh)
 # Runs apt-get as root, or through sudo for an ordinary user.
 set -euo pipefail
 
-packages=(
+# Running: what the linked libraries do not bring along.
+running=(
+  qt6-translations-l10n  # Qt's own texts (the engine's menus and dialogs) in Chinese
+  fonts-noto-cjk         # the captions are Chinese; without a CJK font they show as boxes
+)
+# Building the two programs, installing them and making the .deb.
+building=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev libgl-dev
   libcurl4-openssl-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool fonts-noto-cjk
-  curl time python3
-  desktop-file-utils appstream dpkg-dev file binutils
+  dpkg-dev file binutils
 )
+# Testing and benchmarking: GoogleTest, the private X server, the validators of the installed
+# files and the package (lintian; hardening-check from devscripts), the benchmark tools.
+testing=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool
+  desktop-file-utils appstream lintian devscripts
+  curl time bc python3
+)
+
+packages=("${running[@]}" "${building[@]}")
+case "${1:-}" in
+  --test) packages+=("${testing[@]}") ;;
+  "") ;;
+  *) echo "usage: scripts/install-deps.sh [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

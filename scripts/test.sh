@@ -11,7 +11,7 @@ case "${1:-}" in
   *) echo "usage: scripts/test.sh [--asan]" >&2; exit 2 ;;
 esac
 
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 

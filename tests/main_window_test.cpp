@@ -19,6 +19,7 @@
 #include "shell/controls.h"
 #include "shell/html_viewer.h"
 #include "shell/text_conversion.h"
+#include "tests/support/http_server.h"
 #include "tests/support/shown_window.h"
 #include "tests/support/text_printer.h"
 
@@ -354,26 +355,80 @@ TEST_F(MainWindowTest, UndoAndRedoBringBackEveryGivenTextByteForByte) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The start-up screenshot the README shows.
+// The screenshots the README shows: the window at start, and after a conversion.
+
+// A film page laid out as such sites lay them out, in GBK, with kFilmPage's download list.
+constexpr const char* kShowcasePage =
+    "<html><head><meta charset=\"gbk\"><title>\xCA\xBE\xC0\xFD\xD3\xB0\xC6\xAC - "
+    "\xCA\xBE\xC0\xFD\xD3\xB0\xCA\xD3\xD5\xBE</title><style>\n"
+    "body{margin:0;font-family:sans-serif;background:#fff;color:#222}\n"
+    ".bar{background:#2b4c7e;color:#fff;padding:12px 24px;font-size:20px}\n"
+    ".film{display:flex;padding:18px 24px}\n"
+    ".poster{width:140px;height:196px;background:#c9d3e0;border:1px solid "
+    "#8a9bb3;margin-right:24px}\n"
+    "h1{font-size:22px;margin:0 0 10px}\n"
+    "p{margin:6px 0}\n"
+    ".list{margin:0 24px;border:1px solid #ccc;padding:8px 16px;background:#fafafa}\n"
+    "a{color:#1a5fb4}\n"
+    "</style></head><body>\n"
+    "<div class=\"bar\">\xCA\xBE\xC0\xFD\xD3\xB0\xCA\xD3\xD5\xBE</div>\n"
+    "<div class=\"film\"><div class=\"poster\"></div><div><h1>\xCA\xBE\xC0\xFD\xD3\xB0\xC6\xAC "
+    "(2026)</h1>\n"
+    "<p>"
+    "\xC0\xE0\xD0\xCD\xA3\xBA\xBE\xE7\xC7\xE9\xA1\xA1\xB5\xD8\xC7\xF8\xA3\xBA\xCA\xBE\xC0\xFD\xA1"
+    "\xA1\xD3\xEF\xD1\xD4\xA3\xBA\xD6\xD0\xCE\xC4</p>\n"
+    "<p>"
+    "\xBC\xF2\xBD\xE9\xA3\xBA\xD2\xBB\xB2\xBF\xD3\xC3\xC0\xB4\xD1\xDD\xCA\xBE\xCF\xC2\xD4\xD8\xB5"
+    "\xD8\xD6\xB7\xD7\xAA\xBB\xBB\xB5\xC4\xD3\xB0\xC6\xAC\xA3\xAC\xB1\xBE\xD2\xB3\xD3\xC9\xB2\xE2"
+    "\xCA\xD4\xCC\xD7\xBC\xFE\xD4\xDA\xB1\xBE\xBB\xFA\xCC\xE1\xB9\xA9\xA1\xA3</p></div></div>\n"
+    "<div class=\"list\"><b>\xCF\xC2\xD4\xD8\xB5\xD8\xD6\xB7</b><p><a "
+    "href=\"#\">\xD6\xD0\xCE\xC4.mkv</a></p><p><a href=\"#\">b.mkv</a></p></div>\n"
+    "<script>var "
+    "g_downUrlList=[\"ftp%3A%2F%2Fdl.example%2F%D6%D0%CE%C4.mkv\",\"ftp%3A%2F%2Fdl.example%2Fb."
+    "mkv\"];</script>\n"
+    "</body></html>";
+// The showcase page's title bar colour, and the start page's background.
+const QColor kShowcaseBarColour(0x2B, 0x4C, 0x7E);
+const QColor kStartPageColour(0xF7, 0xF7, 0xF4);
+
+// The window with its frame as it is on the screen, once the browser shows `colour` at `point`
+// (in the browser's coordinates): the page has been painted. A null image if it never was.
+QImage GrabWhenBrowserShows(MainWindow& window, QPoint point, const QColor& colour) {
+  const QRect frame = window.frameGeometry();
+  const QPoint in_shot = window.Browser().mapToGlobal(point) - frame.topLeft();
+  QImage shot;
+  const bool painted = QTest::qWaitFor(
+      [&] {
+        shot = window.screen()
+                   ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                   .toImage();
+        return shot.pixelColor(in_shot) == colour;
+      },
+      kGuiTimeout.count());
+  return painted ? shot : QImage();
+}
 
 TEST_F(MainWindowTest, SavesTheStartScreenshot) {
   ASSERT_TRUE(WaitForStartPage());
-  // What is on the screen, browser content included, once the page has been painted: the start
-  // page's background colour at the browser's centre.
-  const QRect frame = window_.frameGeometry();
-  const QPoint page_centre =
-      window_.Browser().mapToGlobal(window_.Browser().rect().center()) - frame.topLeft();
-  QImage shot;
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        shot = window_.screen()
-                   ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                   .toImage();
-        return shot.pixelColor(page_centre) == QColor(0xF7, 0xF7, 0xF4);
-      },
-      kGuiTimeout.count()))
-      << "the start page was never painted";
+  const QImage shot =
+      GrabWhenBrowserShows(window_, window_.Browser().rect().center(), kStartPageColour);
+  ASSERT_FALSE(shot.isNull()) << "the start page was never painted";
   EXPECT_TRUE(shot.save(QStringLiteral(VELTRANO_SCREENSHOT_PATH)));
+}
+
+TEST_F(MainWindowTest, SavesTheConversionScreenshot) {
+  ASSERT_TRUE(WaitForStartPage());
+  test::HttpServer server;
+  server.Serve("/film/1.html",
+               test::Reply::Close(test::HttpResponse("200 OK", kShowcasePage,
+                                                     "Content-Type: text/html; charset=gbk\r\n")));
+  SetEditText(window_.PageAddressBox(), Text(server.Url("/film/1.html")));
+  QTest::mouseClick(&window_.ConvertButton(), Qt::LeftButton);
+  ASSERT_EQ(window_.ResultBox().text(), QStringLiteral(u"ftp://dl.example/中文.mkv"));
+
+  const QImage shot = GrabWhenBrowserShows(window_, {8, 8}, kShowcaseBarColour);
+  ASSERT_FALSE(shot.isNull()) << "the film page was never painted";
+  EXPECT_TRUE(shot.save(QStringLiteral(VELTRANO_CONVERSION_SCREENSHOT_PATH)));
 }
 
 }  // namespace
