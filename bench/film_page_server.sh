@@ -1,14 +1,9 @@
-# Sourced by the benchmark scripts: generates one 100 MB GBK film page, serves it from 127.0.0.1
-# with Python's HTTP server and sets work (a scratch folder removed on exit), page_bytes and url.
+# Sourced by the benchmark scripts: generates one 100 MB GBK film page, its download list near the
+# end, serves it from 127.0.0.1 (see page_server.sh) and sets page_bytes and url.
 
 page_mb=100
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=bench/page_server.sh
+source "$(dirname "${BASH_SOURCE[0]}")/page_server.sh"
 
 # Mostly ASCII markup with GBK text mixed in, the download list near the end.
 python3 - "$work/film.html" "$page_mb" <<'PY'
@@ -27,12 +22,5 @@ with open(path, "wb") as out:
 PY
 page_bytes=$(stat -c %s "$work/film.html")
 
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work" >"$work/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do
-  port=$(grep -o 'port [0-9]*' "$work/server.log" | head -n1 | cut -d' ' -f2 || true)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "${port:-}" ] || { echo "the page server did not start" >&2; exit 2; }
+serve_work
 url="http://127.0.0.1:$port/film.html"

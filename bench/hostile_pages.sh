@@ -27,15 +27,10 @@ fi
 converter=$(realpath "$converter")
 bench=$(dirname "$(realpath "$0")")
 
-dir=$(mktemp -d)
-server=
-stop() {
-  if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi
-  rm -rf "$dir"
-}
-trap stop EXIT
+# shellcheck source=bench/page_server.sh
+source "$bench/page_server.sh"
 
-python3 - "$dir" <<'PY'
+python3 - "$work" <<'PY'
 import sys
 folder = sys.argv[1]
 mib = 1 << 20
@@ -50,23 +45,16 @@ write("closed.html", b"<script>g_downUrlList=[", 255, b"];</script>\n")
 write("open.html", b"<script>g_downUrlList=[\"", 300, b"")
 PY
 
-python3 "$bench/serve_folder.py" "$dir" >"$dir/port" &
-server=$!
-for _ in $(seq 100); do
-  [ -s "$dir/port" ] && break
-  sleep 0.05
-done
-port=$(cat "$dir/port")
-[ -n "$port" ] || { echo "the page server did not start" >&2; exit 2; }
+serve_work
 base="http://127.0.0.1:$port"
 
 # peak LABEL ARGS...: runs veltrano-convert and prints its peak resident memory and its reason.
 peak() {
   local label=$1
   shift
-  /usr/bin/time -f %M -o "$dir/kib" "$converter" "$@" >/dev/null 2>"$dir/err" || true
-  printf '%-40s peak %6.1f MiB   (%s)\n' "$label" "$(echo "scale=1; $(tail -n 1 "$dir/kib") / 1024" | bc)" \
-    "$(head -c 120 "$dir/err" | tr '\n' ' ')"
+  /usr/bin/time -f %M -o "$work/kib" "$converter" "$@" >/dev/null 2>"$work/err" || true
+  printf '%-40s peak %6.1f MiB   (%s)\n' "$label" "$(echo "scale=1; $(tail -n 1 "$work/kib") / 1024" | bc)" \
+    "$(head -c 120 "$work/err" | tr '\n' ' ')"
 }
 
 peak "255 MiB closed unquoted list" "$base/closed.html"
