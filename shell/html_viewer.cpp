@@ -17,6 +17,8 @@
 #include <array>
 #include <utility>
 
+#include "shell/download_manager.h"
+#include "shell/scheme_guard.h"
 #include "shell/text_conversion.h"
 
 namespace veltrano {
@@ -69,7 +71,12 @@ class HtmlViewer::Page : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
                                bool /*isMainFrame*/) override {
-    return viewer_.AllowNavigation(url);
+    if (!viewer_.AllowNavigation(url)) return false;
+    // An outside scheme gets here only from a click (ConfineUnknownSchemes); the engine would
+    // hand it to the desktop at once if accepted.
+    if (!IsOutsideScheme(url)) return true;
+    AskToOpenOutside(&viewer_, url);
+    return false;
   }
 
  private:
@@ -91,6 +98,8 @@ HtmlViewer::HtmlViewer(const QString& name, const HtmlViewerSettings& settings, 
   engine->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   // The window decides where the keyboard focus is; a page load must not take it.
   engine->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+  ConfineUnknownSchemes(*engine);
+  new DownloadManager(page->profile(), this);
 
   // Unless handled, QWebEngine drops every request for a new window, target="_blank" links
   // included. Those the user asked for open here; script pop-ups that slipped through stay shut.

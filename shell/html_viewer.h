@@ -5,7 +5,8 @@
 //   handler; while it runs, Address() gives the navigation's target.
 // - A link the user clicks that asks for a new window opens in this view; a new window that a
 //   script opens without a click of the user is blocked. Links with schemes the view cannot show
-//   go to the desktop's handler when clicked, as QWebEngine does by default.
+//   go to the desktop's handler only when clicked and after the user agrees (shell/scheme_guard.h).
+// - Downloads ask where to save and are listed in a small window (shell/download_manager.h).
 // - The context menu keeps QWebEngine's standard entries and adds "属性" (Properties): a small
 //   dialog with the address of the link under the pointer, or of the page, ready to copy.
 #pragma once

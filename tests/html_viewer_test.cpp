@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "shell/control_access.h"
-#include "tests/support/http_server.h"
-#include "tests/support/shown_window.h"
+#include "tests/support/browser_page.h"
 #include "tests/support/text_printer.h"
 
 namespace veltrano {
@@ -28,62 +27,12 @@ namespace {
 
 using test::kGuiTimeout;
 
-test::Reply HtmlPage(std::string_view body) {
-  return test::Reply::Close(
-      test::HttpResponse("200 OK", body, "Content-Type: text/html; charset=utf-8\r\n"));
-}
+using test::ClickablePage;
+using test::HtmlPage;
+using test::RequestTargets;
 
-// A page that titles itself "ready" once it has been drawn twice: from then on the view hit-tests
-// clicks against its layout. Clicks sent earlier may be dropped.
-test::Reply ClickablePage(const std::string& body) {
-  return HtmlPage(body +
-                  "<script>requestAnimationFrame(() => requestAnimationFrame(() => "
-                  "document.title = 'ready'));</script>");
-}
-
-// The request targets ("/path?query") of the raw request heads the server received.
-std::vector<std::string> RequestTargets(const test::HttpServer& server) {
-  std::vector<std::string> targets;
-  for (const std::string& head : server.Requests()) {
-    const std::size_t start = head.find(' ') + 1;
-    targets.push_back(head.substr(start, head.find(' ', start) - start));
-  }
-  return targets;
-}
-
-class HtmlViewerTest : public test::ShownWindowTest {
+class HtmlViewerTest : public test::BrowserTest {
  protected:
-  void SetUp() override {
-    ShownWindowTest::SetUp();
-    ASSERT_TRUE(WaitForStartPage());
-  }
-
-  HtmlViewer& Viewer() { return window_.Browser(); }
-
-  // Sends the browser to `url` and waits until that page has loaded.
-  void Load(const std::string& url) {
-    QSignalSpy loaded(&Viewer(), &QWebEngineView::loadFinished);
-    SetBrowserAddress(Viewer(), Text(url));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !loaded.isEmpty() && Viewer().url() == QUrl(QString::fromStdString(url)); },
-        kGuiTimeout.count()))
-        << url;
-    ASSERT_TRUE(loaded.last().first().toBool()) << url;
-  }
-
-  // Loads a ClickablePage and waits until it takes clicks.
-  void LoadClickable(const std::string& url) {
-    Load(url);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer().title() == QStringLiteral("ready"); },
-                                kGuiTimeout.count()));
-  }
-
-  // Clicks `button` at `point` of the view, after moving the pointer there as a user would.
-  void Click(Qt::MouseButton button, const QPoint& point) {
-    QTest::mouseMove(Viewer().focusProxy(), point);
-    QTest::mouseClick(Viewer().focusProxy(), button, Qt::NoModifier, point);
-  }
-
   // Records the address the browser reports during each about-to-navigate event and answers
   // `answer_for(address)`.
   void WatchNavigations(std::function<std::optional<bool>(const std::string&)> answer_for) {
@@ -94,7 +43,6 @@ class HtmlViewerTest : public test::ShownWindowTest {
     });
   }
 
-  test::HttpServer server_;
   std::vector<std::string> asked_;
 };
 
@@ -226,13 +174,8 @@ TEST_F(HtmlViewerTest, PropertiesShowTheAddressUnderThePointerReadyToCopy) {
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
     Click(Qt::RightButton, row.point);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-          return menu != nullptr;
-        },
-        kGuiTimeout.count()));
+    QMenu* menu = OpenedMenu();
+    ASSERT_NE(menu, nullptr);
     QAction* properties = nullptr;
     for (QAction* action : menu->actions()) {
       if (action->text() == QString::fromUtf8(HtmlViewer::kPropertiesCaption)) {
