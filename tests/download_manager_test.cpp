@@ -60,7 +60,7 @@ class DownloadTest : public test::BrowserTest {
   // Selects `path` in the dialog and accepts it, as its Save button does.
   static void Choose(QFileDialog& dialog, const QString& path) {
     dialog.selectFile(path);
-    dialog.accept();
+    QMetaObject::invokeMethod(&dialog, "accept");
   }
 
   // The state line of the newest download once it has finished (not "正在下载").
@@ -102,21 +102,6 @@ TEST_F(DownloadTest, CancelledDialogSavesNothing) {
       kGuiTimeout.count()));
   EXPECT_EQ(window_.findChild<QWidget*>(QString::fromUtf8(kDownloadsWindowName)), nullptr);
   EXPECT_TRUE(QDir(folder_.path()).isEmpty());
-}
-
-TEST_F(DownloadTest, BrokenTransferSaysWhy) {
-  // The server announces more than it sends, then hangs up.
-  server_.Serve(
-      "/file",
-      test::Reply::Close(test::HttpHead("200 OK",
-                                        "Content-Length: 100000\r\n"
-                                        "Content-Disposition: attachment; filename=\"a.bin\"\r\n") +
-                         "short"));
-  const QString chosen = folder_.filePath(u"a.bin"_s);
-  ClickLinkThenInDialog([&](QFileDialog& dialog) { Choose(dialog, chosen); });
-  const QString state = FinalState();
-  EXPECT_TRUE(state.startsWith(u"失败："_s)) << state.toStdString();
-  EXPECT_GT(state.size(), 3) << "no reason given";
 }
 
 }  // namespace

@@ -30,7 +30,10 @@ class EditBoxMenuTest : public test::ShownWindowTest {
 
   // Right-clicks the box and returns the menu that opens, or nullptr.
   QMenu* OpenMenu(const char* box) {
-    QTest::mouseClick(&Box(box), Qt::RightButton, Qt::NoModifier, QPoint(20, 10));
+    // Through the window, as the pointer's click arrives: there Qt turns it into a menu request.
+    const QPoint at = Box(box).mapTo(&window_, QPoint(20, 10));
+    QTest::mouseMove(window_.windowHandle(), at);
+    QTest::mouseClick(window_.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     return OpenedMenu();
   }
 
@@ -51,9 +54,10 @@ TEST_F(EditBoxMenuTest, StandardEntriesReadInChinese) {
   ASSERT_NE(menu, nullptr);
   QStringList captions;
   for (const QAction* action : menu->actions()) {
-    if (!action->isSeparator()) captions.append(action->text());
+    // The text before the tab; after it comes the shortcut.
+    if (!action->isSeparator()) captions.append(action->text().section(u'\t', 0, 0));
   }
-  for (const QString& caption : {u"撤销(&U)"_s, u"复制(&C)"_s, u"粘贴(&P)"_s, u"全选"_s,
+  for (const QString& caption : {u"撤消(&U)"_s, u"复制(&C)"_s, u"粘贴(&P)"_s, u"全选"_s,
                                  QString::fromUtf8(kOpenDownloadAddressCaption)}) {
     EXPECT_TRUE(captions.contains(caption))
         << caption.toStdString() << " in " << captions.join(u", "_s).toStdString();

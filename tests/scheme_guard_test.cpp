@@ -9,6 +9,7 @@
 #include <QTest>
 #include <string>
 
+#include "shell/control_access.h"
 #include "tests/support/browser_page.h"
 #include "tests/support/xdg_home.h"
 
@@ -23,11 +24,16 @@ class SchemeGuardTest : public test::BrowserTest {
   // The page's one link fills its top; a script may first try `scripted` without a click.
   void LoadLinkPage(const std::string& link, const std::string& scripted = "") {
     const std::string script =
-        scripted.empty() ? "" : "<script>location.href = '" + scripted + "';</script>";
+        scripted.empty()
+            ? ""
+            : "<script>requestAnimationFrame(() => location.href = '" + scripted + "');</script>";
     server_.Serve("/links", test::ClickablePage("<body style='margin:0'><a href='" + link +
                                                 "' style='display:block;height:300px'>link</a>" +
                                                 script + "</body>"));
-    LoadClickable(server_.Url("/links"));
+    // A refused navigation ends the page's load as failed, so only the page's readiness counts.
+    SetBrowserAddress(Viewer(), Text(server_.Url("/links")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Viewer().title() == u"ready"_s; }, kGuiTimeout.count()));
   }
 
   // Clicks the link and waits for the question; nullptr when none came.
@@ -74,7 +80,7 @@ TEST_F(SchemeGuardTest, ScriptWithoutAClickIsRefusedWithoutAQuestion) {
   ASSERT_FALSE(log.empty());
   LoadLinkPage("vlttest:clicked", "vlttest:scripted");
 
-  // The script's attempt came before the page was drawn; the first question is the click's.
+  // The script's attempt came with the page's first frame; the first question is the click's.
   QMessageBox* dialog = ClickLink();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->informativeText().contains(u"vlttest:clicked"_s));
