@@ -9,6 +9,7 @@ set -euo pipefail
 running=(
   qt6-translations-l10n  # Qt's own texts (the engine's menus and dialogs) in Chinese
   fonts-noto-cjk         # the captions are Chinese; without a CJK font they show as boxes
+  xdg-utils              # xdg-mime: which program takes an address handed to the desktop
 )
 # Building the two programs, installing them and making the .deb.
 building=(

@@ -9,8 +9,9 @@ namespace veltrano {
 
 class MainWindow;
 
-// The outside search site; results come back for "/search?search=<keyword>&id=1".
-inline constexpr const char* kSearchHost = "search.veltrano.invalid";
+// The outside search site, host and optional port, set when the program is built (the CMake cache
+// variable VELTRANO_SEARCH_HOST); results come back for "/search?search=<keyword>&id=1".
+inline constexpr const char* kSearchHost = VELTRANO_SEARCH_HOST;
 
 // 转换: shows the page typed into 编辑框1 (as NormalisePageAddress makes it) in the browser,
 // fetches the same address with the browser's cookies, puts the raw first entry of its download

@@ -19,6 +19,8 @@
 #include <utility>
 
 #include "shell/browser_keys.h"
+#include "shell/download_manager.h"
+#include "shell/scheme_guard.h"
 #include "shell/source_window.h"
 #include "shell/text_conversion.h"
 
@@ -77,7 +79,12 @@ class HtmlViewer::Page : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
                                bool /*isMainFrame*/) override {
-    return viewer_.AllowNavigation(url);
+    if (!viewer_.AllowNavigation(url)) return false;
+    // An outside scheme gets here only from a click (ConfineUnknownSchemes); the engine would
+    // hand it to the desktop at once if accepted.
+    if (!IsOutsideScheme(url)) return true;
+    AskToOpenOutside(&viewer_, url);
+    return false;
   }
 
  private:
@@ -100,6 +107,8 @@ HtmlViewer::HtmlViewer(const QString& name, const HtmlViewerSettings& settings, 
   engine->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   // The window decides where the keyboard focus is; a page load must not take it.
   engine->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+  ConfineUnknownSchemes(*engine);
+  new DownloadManager(page->profile(), this);
 
   // Unless handled, QWebEngine drops every request for a new window, target="_blank" links
   // included. Those the user asked for open here; script pop-ups that slipped through stay shut.

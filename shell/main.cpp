@@ -1,13 +1,23 @@
-// Veltrano's entry point: builds the window, shows it and runs the event loop until the window is
-// closed. Takes no command-line arguments of its own.
+// Veltrano's entry point: settles the engine's switches, the sandbox and the translations, builds
+// the window, shows it and runs the event loop until the window is closed. Takes no command-line
+// arguments of its own; "--" switches go to the browser engine.
 #include <QApplication>
+#include <cstdio>
 
+#include "shell/engine_flags.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
+#include "shell/translations.h"
 
 int main(int argc, char** argv) {
+  veltrano::ApplyEngineSwitches(argc, argv);
   veltrano::DisableWebEngineSandboxForRoot();
+  veltrano::SetApplicationIdentity();
   QApplication app(argc, argv);
+  for (const QString& missing : veltrano::InstallChineseTranslations()) {
+    std::fprintf(stderr, "veltrano: translation %s not found; install qt6-translations-l10n\n",
+                 qPrintable(missing));
+  }
   veltrano::MainWindow window;
   window.ShowCentred();
   return QApplication::exec();

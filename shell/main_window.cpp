@@ -10,6 +10,7 @@
 
 #include "shell/actions.h"
 #include "shell/cookie_mirror.h"
+#include "shell/edit_box_menu.h"
 #include "shell/html_viewer.h"
 
 namespace veltrano {
@@ -22,6 +23,8 @@ using namespace Qt::StringLiterals;
 const QString kCaption = u"Veltrano\u3000Veltrano 开发组 · https://veltrano.invalid/"_s;
 
 constexpr const char* kIconSizes[] = {"16", "32", "48"};
+
+const QString kKeywordBoxName = u"搜索关键字"_s;
 
 template <typename Control>
 Control* Place(Control* control, const QRect& geometry) {
@@ -65,11 +68,19 @@ MainWindow::MainWindow() {
       {0, 8, 1000, 550});
   keyword_ = Place(new EditBox(u"编辑框3"_s, this), {8, 601, 432, 24});
   search_button_ = Place(new Button(u"按钮2"_s, u"搜索"_s, this), {447, 601, 64, 24});
-  Place(new Label(u"标签1"_s, u"输入页面地址："_s, this), {8, 569, 80, 24});
+  Label* page_address_label =
+      Place(new Label(u"标签1"_s, u"输入页面地址："_s, this), {8, 569, 80, 24});
   Place(new Label(u"标签2"_s,
                   u"右键－>属性 复制需要下载的URL到“输入页面地址”栏后点击转换按钮。\r\n"_s, this),
         {519, 601, 400, 24});
-  Place(new Label(u"标签3"_s, u"真实下载地址："_s, this), {8, 633, 80, 24});
+  Label* result_label = Place(new Label(u"标签3"_s, u"真实下载地址："_s, this), {8, 633, 80, 24});
+
+  // Screen readers announce a box by its label; the keyword box has none and gets a name.
+  page_address_label->setBuddy(page_address_);
+  result_label->setBuddy(result_);
+  keyword_->setAccessibleName(kKeywordBoxName);
+  UseEditBoxMenu(*page_address_);
+  UseEditBoxMenu(*result_);
 
   cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
 

@@ -32,6 +32,9 @@ using test::kFilmPage;
 using test::RefusingPort;
 using test::Reply;
 
+// `target` on the search site the program was built for.
+Text SearchSite(std::string_view target) { return ConcatText({"http://", kSearchHost, target}); }
+
 class ActionsTest : public test::ShownWindowTest {
  protected:
   void SetUp() override {
@@ -200,8 +203,9 @@ TEST_F(ActionsTest, SearchGoesToTheEncodedKeyword) {
   Type("编辑框2", u"result"_s);
   Type("编辑框3", u" \u3000a b&c#d%e+f 中文\u3000  "_s);
   Click("按钮2");
-  EXPECT_EQ(navigations_, std::vector<Text>{Text("http://search.veltrano.invalid/search?search="
-                                                 "a%20b%26c%23d%25e%2Bf%20%D6%D0%CE%C4&id=1")});
+  EXPECT_EQ(
+      navigations_,
+      std::vector<Text>{SearchSite("/search?search=a%20b%26c%23d%25e%2Bf%20%D6%D0%CE%C4&id=1")});
   EXPECT_EQ(PageAddress(), Text("page"));
   EXPECT_EQ(Result(), u"result"_s);
 }
@@ -212,22 +216,17 @@ TEST(SearchAddressFor, Table) {
     std::string_view keyword;
     std::string_view address;
   } cases[] = {
-      {"empty", "", "http://search.veltrano.invalid/search?search=&id=1"},
-      {"only spaces", "  \xA1\xA1 ", "http://search.veltrano.invalid/search?search=&id=1"},
-      {"inner space kept and encoded", " a b ",
-       "http://search.veltrano.invalid/search?search=a%20b&id=1"},
-      {"tabs and line breaks are not trimmed", "\ta\r\n",
-       "http://search.veltrano.invalid/search?search=%09a%0D%0A&id=1"},
-      {"query syntax cannot leak", "a&id=2#x",
-       "http://search.veltrano.invalid/search?search=a%26id=2%23x&id=1"},
-      {"kept as typed", "Az09-._~!$'()*,;:@/?=[]",
-       "http://search.veltrano.invalid/search?search=Az09-._~!$'()*,;:@/?=[]&id=1"},
-      {"GBK bytes", "\xD6\xD0\xCE\xC4",
-       "http://search.veltrano.invalid/search?search=%D6%D0%CE%C4&id=1"},
+      {"empty", "", "/search?search=&id=1"},
+      {"only spaces", "  \xA1\xA1 ", "/search?search=&id=1"},
+      {"inner space kept and encoded", " a b ", "/search?search=a%20b&id=1"},
+      {"tabs and line breaks are not trimmed", "\ta\r\n", "/search?search=%09a%0D%0A&id=1"},
+      {"query syntax cannot leak", "a&id=2#x", "/search?search=a%26id=2%23x&id=1"},
+      {"kept as typed", "Az09-._~!$'()*,;:@/?=[]", "/search?search=Az09-._~!$'()*,;:@/?=[]&id=1"},
+      {"GBK bytes", "\xD6\xD0\xCE\xC4", "/search?search=%D6%D0%CE%C4&id=1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(SearchAddressFor(Text(c.keyword)), Text(c.address));
+    EXPECT_EQ(SearchAddressFor(Text(c.keyword)), SearchSite(c.address));
   }
 }
 

@@ -19,9 +19,7 @@
 #include "shell/find_bar.h"
 #include "shell/html_viewer.h"
 #include "shell/source_window.h"
-#include "tests/support/html_page.h"
-#include "tests/support/http_server.h"
-#include "tests/support/shown_window.h"
+#include "tests/support/browser_page.h"
 
 namespace veltrano {
 namespace {
@@ -30,14 +28,10 @@ using test::kGuiTimeout;
 
 using test::HtmlPage;
 
-class BrowserViewsTest : public test::ShownWindowTest {
+// Load and LoadClickable here take a path on the loopback server and wait until the page has
+// stopped loading, which reloads need as well as new addresses.
+class BrowserViewsTest : public test::BrowserTest {
  protected:
-  void SetUp() override {
-    ShownWindowTest::SetUp();
-    ASSERT_TRUE(WaitForStartPage());
-  }
-
-  HtmlViewer& Viewer() { return window_.Browser(); }
   QUrl Url(const char* path) { return QUrl(QString::fromStdString(server_.Url(path))); }
 
   // Waits until the browser shows `url`, loaded.
@@ -59,19 +53,9 @@ class BrowserViewsTest : public test::ShownWindowTest {
 
   // Right-clicks the page at `point` and returns the context menu that opens, or nullptr.
   QMenu* OpenContextMenu(const QPoint& point) {
-    QTest::mouseMove(Viewer().focusProxy(), point);
-    QTest::mouseClick(Viewer().focusProxy(), Qt::RightButton, Qt::NoModifier, point);
-    QMenu* menu = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-          menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-          return menu != nullptr;
-        },
-        kGuiTimeout.count());
-    return menu;
+    Click(Qt::RightButton, point);
+    return OpenedMenu();
   }
-
-  test::HttpServer server_;
 
  private:
   void TrackLoading() {
@@ -83,15 +67,10 @@ class BrowserViewsTest : public test::ShownWindowTest {
   bool loading_ = (TrackLoading(), false);
 };
 
-constexpr const char* kClickableScript =
-    "<script>requestAnimationFrame(() => requestAnimationFrame(() => "
-    "document.title = 'ready'));</script>";
-
 TEST_F(BrowserViewsTest, ContextMenuHasNoNewViewEntriesAndShowsTheSourceInAWindowOfItsOwn) {
-  server_.Serve("/page", HtmlPage(std::string("<body style='margin:0'><a href='/film/1.html' "
-                                              "style='display:block;height:200px'>film</a>"
-                                              "<p>text</p>") +
-                                  kClickableScript + "</body>"));
+  server_.Serve("/page", test::ClickablePage("<body style='margin:0'><a href='/film/1.html' "
+                                             "style='display:block;height:200px'>film</a>"
+                                             "<p>text</p>"));
   LoadClickable("/page");
 
   QMenu* link_menu = OpenContextMenu(QPoint(40, 100));

@@ -19,10 +19,8 @@
 #include <vector>
 
 #include "shell/control_access.h"
+#include "tests/support/browser_page.h"
 #include "tests/support/film_page.h"
-#include "tests/support/html_page.h"
-#include "tests/support/http_server.h"
-#include "tests/support/shown_window.h"
 #include "tests/support/text_printer.h"
 
 namespace veltrano {
@@ -30,72 +28,12 @@ namespace {
 
 using test::kGuiTimeout;
 
+using test::ClickablePage;
 using test::HtmlPage;
+using test::RequestTargets;
 
-// A page that titles itself "ready" once it has been drawn twice: from then on the view hit-tests
-// clicks against its layout. Clicks sent earlier may be dropped.
-test::Reply ClickablePage(const std::string& body) {
-  return HtmlPage(body +
-                  "<script>requestAnimationFrame(() => requestAnimationFrame(() => "
-                  "document.title = 'ready'));</script>");
-}
-
-// The request targets ("/path?query") of the raw request heads the server received.
-std::vector<std::string> RequestTargets(const test::HttpServer& server) {
-  std::vector<std::string> targets;
-  for (const std::string& head : server.Requests()) {
-    const std::size_t start = head.find(' ') + 1;
-    targets.push_back(head.substr(start, head.find(' ', start) - start));
-  }
-  return targets;
-}
-
-class HtmlViewerTest : public test::ShownWindowTest {
+class HtmlViewerTest : public test::BrowserTest {
  protected:
-  void SetUp() override {
-    ShownWindowTest::SetUp();
-    ASSERT_TRUE(WaitForStartPage());
-  }
-
-  HtmlViewer& Viewer() { return window_.Browser(); }
-
-  // Sends the browser to `url` and waits until that page has loaded.
-  void Load(const std::string& url) {
-    QSignalSpy loaded(&Viewer(), &QWebEngineView::loadFinished);
-    SetBrowserAddress(Viewer(), Text(url));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !loaded.isEmpty() && Viewer().url() == QUrl(QString::fromStdString(url)); },
-        kGuiTimeout.count()))
-        << url;
-    ASSERT_TRUE(loaded.last().first().toBool()) << url;
-  }
-
-  // Loads a ClickablePage and waits until it takes clicks.
-  void LoadClickable(const std::string& url) {
-    Load(url);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer().title() == QStringLiteral("ready"); },
-                                kGuiTimeout.count()));
-  }
-
-  // Clicks `button` at `point` of the view, after moving the pointer there as a user would.
-  void Click(Qt::MouseButton button, const QPoint& point) {
-    QTest::mouseMove(Viewer().focusProxy(), point);
-    QTest::mouseClick(Viewer().focusProxy(), button, Qt::NoModifier, point);
-  }
-
-  // Right-clicks at `point` of the view; the context menu once it is open, or nullptr.
-  QMenu* OpenContextMenu(const QPoint& point) {
-    Click(Qt::RightButton, point);
-    QMenu* menu = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-          menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-          return menu != nullptr;
-        },
-        kGuiTimeout.count());
-    return menu;
-  }
-
   // Records the address the browser reports during each about-to-navigate event and answers
   // `answer_for(address)`.
   void WatchNavigations(std::function<std::optional<bool>(const std::string&)> answer_for) {
@@ -106,7 +44,6 @@ class HtmlViewerTest : public test::ShownWindowTest {
     });
   }
 
-  test::HttpServer server_;
   std::vector<std::string> asked_;
 };
 
@@ -237,7 +174,8 @@ TEST_F(HtmlViewerTest, PropertiesShowTheAddressUnderThePointerReadyToCopy) {
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
-    QMenu* menu = OpenContextMenu(row.point);
+    Click(Qt::RightButton, row.point);
+    QMenu* menu = OpenedMenu();
     ASSERT_NE(menu, nullptr);
     QAction* properties = nullptr;
     for (QAction* action : menu->actions()) {
@@ -292,7 +230,8 @@ TEST_F(HtmlViewerTest, ConvertEntriesConvertTheLinkOrThePage) {
     SCOPED_TRACE(row.name);
     LoadClickable(server_.Url("/list"));
     const std::size_t requests_before = server_.Requests().size();
-    QMenu* menu = OpenContextMenu(row.point);
+    Click(Qt::RightButton, row.point);
+    QMenu* menu = OpenedMenu();
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> entries = menu->actions();
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](QAction* entry) {

@@ -54,7 +54,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort >"
 printf '%s\n' "${expected[@]}" | sort >"$work/expected-files"
 diff -u "$work/expected-files" "$work/deb-files" || fail "the package's files differ from the install"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6webenginewidgets6 libqt6widgets6 libc6 qt6-translations-l10n; do
+for library in libqt6webenginewidgets6 libqt6widgets6 libc6 qt6-translations-l10n xdg-utils; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 # libcurl only at the version CMake requires: the fetch needs options older ones lack.

@@ -1,11 +1,15 @@
 // The window tests' entry point: one QApplication for the whole run, created before the first
-// test and destroyed after the last. Listing the tests needs no display.
+// test and destroyed after the last, started as the program starts. Listing the tests needs no
+// display.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <memory>
 
+#include "shell/engine_flags.h"
 #include "shell/startup.h"
+#include "shell/translations.h"
+#include "tests/support/xdg_home.h"
 
 namespace {
 
@@ -13,9 +17,15 @@ class QtApplicationEnvironment : public testing::Environment {
  public:
   QtApplicationEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
+  // Starts the program's way (engine switches, sandbox, identity, translations), on a desktop
+  // of the run's own.
   void SetUp() override {
+    ASSERT_TRUE(veltrano::test::UseTemporaryXdgHomes());
+    veltrano::ApplyEngineSwitches(1, argv_);
     veltrano::DisableWebEngineSandboxForRoot();
+    veltrano::SetApplicationIdentity();
     application_ = std::make_unique<QApplication>(argc_, argv_);
+    ASSERT_TRUE(veltrano::InstallChineseTranslations().isEmpty());
   }
   void TearDown() override { application_.reset(); }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QString>
 #include <QTest>
@@ -57,6 +58,18 @@ class ShownWindowTest : public testing::Test {
     control->setFocus(Qt::OtherFocusReason);
     return QTest::qWaitFor([&] { return FocusedControlName() == QString::fromUtf8(name); },
                            kGuiTimeout.count());
+  }
+
+  // Waits until a context menu is open and returns it; nullptr when none opened.
+  static QMenu* OpenedMenu() {
+    QMenu* menu = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+          return menu != nullptr && menu->isVisible();
+        },
+        kGuiTimeout.count());
+    return menu;
   }
 
   // Presses and releases `key` as the keyboard would: through the window, to the focused control.

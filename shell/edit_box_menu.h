@@ -1,0 +1,39 @@
+// The context menu of the window's address boxes (编辑框1 and 编辑框2): Qt's standard edit entries,
+// translated, then Veltrano's own entries for the download address the box holds.
+//
+// To add an entry, write an EditBoxMenuEntry and list it in kEditBoxMenuEntries
+// (edit_box_menu.cpp); DownloadAddressUrl gives every entry the same address.
+#pragma once
+
+#include <QPoint>
+#include <QUrl>
+
+class QMenu;
+
+namespace veltrano {
+
+class EditBox;
+
+// Adds one entry (or a group) to `menu` for `box`.
+using EditBoxMenuEntry = void (*)(QMenu& menu, EditBox& box);
+
+inline constexpr const char* kOpenDownloadAddressCaption = "打开下载地址(&O)";
+// The entry's objectName, for tests and accessibility tools.
+inline constexpr const char* kOpenDownloadAddressName = "打开下载地址";
+
+// The box's bytes as the download address (see DownloadAddress in extract/download_address.h),
+// or the empty QUrl when the box is empty or its address has no scheme.
+QUrl DownloadAddressUrl(const EditBox& box);
+
+// The standard menu for `box` followed by a separator and every entry of kEditBoxMenuEntries.
+// The caller owns the menu.
+QMenu* CreateEditBoxMenu(EditBox& box);
+
+// Makes the box open CreateEditBoxMenu's menu on a right click or the menu key.
+void UseEditBoxMenu(EditBox& box);
+
+// 打开下载地址(&O): hands DownloadAddressUrl(box) to the desktop's handler for its scheme;
+// disabled when that address is empty.
+void AddOpenDownloadAddress(QMenu& menu, EditBox& box);
+
+}  // namespace veltrano

@@ -1,0 +1,32 @@
+#include "extract/download_address.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace veltrano {
+namespace {
+
+TEST(DownloadAddress, Table) {
+  const struct {
+    const char* name;
+    std::string_view box;
+    std::string_view address;
+  } cases[] = {
+      {"empty", "", ""},
+      {"printable ASCII as it is", "ftp://u:p@h:21/a-b_c.~!$&'()*+,;=?#[]%41",
+       "ftp://u:p@h:21/a-b_c.~!$&'()*+,;=?#[]%41"},
+      {"GBK bytes, capital hex", "ftp://h/\xD6\xD0\xCE\xC4.mkv", "ftp://h/%D6%D0%CE%C4.mkv"},
+      {"space, tab, line break", "a b\tc\r\n", "a%20b%09c%0D%0A"},
+      {"lowest control and DEL", "\x01\x7F", "%01%7F"},
+      {"top byte", "\xFF", "%FF"},
+      {"ed2k bars kept", "ed2k://|file|\xB5\xE7.avi|1|AB|/", "ed2k://|file|%B5%E7.avi|1|AB|/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DownloadAddress(Text(c.box)), c.address);
+  }
+}
+
+}  // namespace
+}  // namespace veltrano
