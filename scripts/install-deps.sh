@@ -22,7 +22,7 @@ building=(
 # files and the package (lintian; hardening-check from devscripts), the benchmark tools.
 testing=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool
+  ccache xvfb xauth xdotool
   desktop-file-utils appstream lintian devscripts
   curl time bc python3
 )

@@ -12,6 +12,9 @@ case "${1:-}" in
 esac
 
 scripts/install-deps.sh --test
+# ccache lets the search-host test build the window a second time for another site by compiling
+# one file; the base folder makes its objects shareable between build folders.
+export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 

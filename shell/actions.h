@@ -10,8 +10,9 @@ namespace veltrano {
 class MainWindow;
 
 // The outside search site, host and optional port, set when the program is built (the CMake cache
-// variable VELTRANO_SEARCH_HOST); results come back for "/search?search=<keyword>&id=1".
-inline constexpr const char* kSearchHost = VELTRANO_SEARCH_HOST;
+// variable VELTRANO_SEARCH_HOST); results come back for "/search?search=<keyword>&id=1". Defined
+// in search_host.cpp alone, so building for another site recompiles that one file.
+extern const char* const kSearchHost;
 
 // 转换: shows the page typed into 编辑框1 (as NormalisePageAddress makes it) in the browser,
 // fetches the same address with the browser's cookies, puts the raw first entry of its download

@@ -1,0 +1,7 @@
+#include "shell/actions.h"
+
+namespace veltrano {
+
+const char* const kSearchHost = VELTRANO_SEARCH_HOST;
+
+}  // namespace veltrano
