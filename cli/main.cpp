@@ -14,6 +14,7 @@
 #include "cli/progress.h"
 #include "cli/retry.h"
 #include "cli/terminal_text.h"
+#include "extract/page_address.h"
 
 namespace {
 
@@ -62,7 +63,9 @@ int Run(const std::vector<std::string>& args, veltrano::TerminalText& text) {
   RunInOrder<Conversion>(
       addresses.size(), options.jobs,
       [&](std::size_t i) {
-        return ConvertWithRetries(Text(addresses[i]), conversion_options, options.retries, sleep);
+        // Read as the window reads a pasted address: "www.site.example/x" is an http address.
+        return ConvertWithRetries(NormalisePageAddress(Text(addresses[i])), conversion_options,
+                                  options.retries, sleep);
       },
       [&](std::size_t i, Conversion& page) {
         all_converted = all_converted && page.ok();

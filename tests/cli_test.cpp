@@ -118,6 +118,7 @@ TEST_F(ConvertProgram, ReportsEachFailureAndKeepsLinesAligned) {
       {"404 page without the list", server_.Url("/gone"), "\n", "no download list; HTTP status 404",
        1},
       {"404 page with the list", server_.Url("/gone-with-list"), "http://y\n", "", 0},
+      {"address without a scheme", server_.Url("/gone-with-list").substr(7), "http://y\n", "", 0},
       {"empty first entry", server_.Url("/empty"), "\n", "empty entry", 1},
       {"not an http address", "ftp://127.0.0.1/x", "\n", "only http and https", 1},
   };
