@@ -18,11 +18,12 @@ building=(
   libcurl4-openssl-dev nlohmann-json3-dev
   dpkg-dev file binutils
 )
-# Testing and benchmarking: GoogleTest, the private X server, the validators of the installed
-# files and the package (lintian; hardening-check from devscripts), the benchmark tools.
+# Testing and benchmarking: GoogleTest, the private X server and xclip to read its clipboard back,
+# the validators of the installed files and the package (lintian; hardening-check from
+# devscripts), the benchmark tools.
 testing=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  ccache xvfb xauth xdotool
+  ccache xvfb xauth xdotool xclip
   desktop-file-utils appstream lintian devscripts
   curl time bc python3
 )

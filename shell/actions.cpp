@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "extract/conversion.h"
 #include "extract/page_address.h"
@@ -50,9 +51,13 @@ void ConvertPageAddress(MainWindow& window) {
   const Text address = NormalisePageAddress(GetEditText(window.PageAddressBox()));
   ConversionOptions options;
   options.fetch.cookies = window.BrowserCookies().CookieLines();
-  SetEditText(window.PageAddressBox(), RunConversionJob(window, address, options).entry);
+  // The whole list comes with the same fetch, for the result box's menu.
+  options.every_entry = true;
+  Conversion conversion = RunConversionJob(window, address, options);
+  SetEditText(window.PageAddressBox(), conversion.entry);
   const Text entry = GetEditText(window.PageAddressBox());
   SetEditText(window.ResultBox(), DecodePercentEscapes(entry));
+  window.Conversions().Remember(address, std::move(conversion));
 }
 
 void ConvertBrowserAddress(MainWindow& window, const Text& address) {

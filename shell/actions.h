@@ -19,7 +19,8 @@ extern const char* const kSearchHost;
 // list into 编辑框1 and its decoded form into 编辑框2. While it fetches the window stays painted
 // but takes no input, with a busy cursor; Esc or the close box give the fetch up and close the
 // window (see RunConversionJob). A failed or given-up fetch, or a page without the list, leaves
-// both boxes empty.
+// both boxes empty. The outcome, with every entry of the list, goes to the window's
+// ConversionHistory.
 void ConvertPageAddress(MainWindow& window);
 
 // 转换此链接 / 转换此页: puts `address` into 编辑框1, then runs ConvertPageAddress.

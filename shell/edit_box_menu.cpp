@@ -1,9 +1,12 @@
 #include "shell/edit_box_menu.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QString>
 #include <string>
+#include <utility>
 
 #include "extract/download_address.h"
 #include "shell/control_access.h"
@@ -14,7 +17,7 @@ namespace veltrano {
 namespace {
 
 // Veltrano's entries, in menu order, after the standard ones.
-constexpr EditBoxMenuEntry kEditBoxMenuEntries[] = {AddOpenDownloadAddress};
+constexpr EditBoxMenuEntry kEditBoxMenuEntries[] = {AddOpenDownloadAddress, AddCopyDownloadAddress};
 
 }  // namespace
 
@@ -25,20 +28,25 @@ QUrl DownloadAddressUrl(const EditBox& box) {
   return url;
 }
 
-QMenu* CreateEditBoxMenu(EditBox& box) {
+QMenu* CreateEditBoxMenu(EditBox& box, const MoreMenuEntries& more) {
   QMenu* menu = box.createStandardContextMenu();
   menu->addSeparator();
   for (const EditBoxMenuEntry add : kEditBoxMenuEntries) add(*menu, box);
+  if (more) {
+    menu->addSeparator();
+    more(*menu);
+  }
   return menu;
 }
 
-void UseEditBoxMenu(EditBox& box) {
+void UseEditBoxMenu(EditBox& box, MoreMenuEntries more) {
   box.setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(&box, &QWidget::customContextMenuRequested, &box, [&box](const QPoint& at) {
-    QMenu* menu = CreateEditBoxMenu(box);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(box.mapToGlobal(at));
-  });
+  QObject::connect(&box, &QWidget::customContextMenuRequested, &box,
+                   [&box, more = std::move(more)](const QPoint& at) {
+                     QMenu* menu = CreateEditBoxMenu(box, more);
+                     menu->setAttribute(Qt::WA_DeleteOnClose);
+                     menu->popup(box.mapToGlobal(at));
+                   });
 }
 
 void AddOpenDownloadAddress(QMenu& menu, EditBox& box) {
@@ -49,6 +57,17 @@ void AddOpenDownloadAddress(QMenu& menu, EditBox& box) {
   open->setEnabled(!address.isEmpty());
   QObject::connect(open, &QAction::triggered, &box,
                    [&box, address] { OpenWithOutsideProgramOrSay(box.window(), address); });
+}
+
+void AddCopyDownloadAddress(QMenu& menu, EditBox& box) {
+  QAction* copy = menu.addAction(QString::fromUtf8(kCopyDownloadAddressCaption));
+  copy->setObjectName(QString::fromUtf8(kCopyDownloadAddressName));
+  const Text bytes = GetEditText(box);
+  copy->setEnabled(!bytes.empty());
+  // Pure ASCII, so every program reads back exactly these bytes, whatever its encoding.
+  const QString address = QString::fromLatin1(DownloadAddress(bytes));
+  QObject::connect(copy, &QAction::triggered, &box,
+                   [address] { QGuiApplication::clipboard()->setText(address); });
 }
 
 }  // namespace veltrano

@@ -7,6 +7,7 @@
 
 #include <QPoint>
 #include <QUrl>
+#include <functional>
 
 class QMenu;
 
@@ -16,24 +17,32 @@ class EditBox;
 
 // Adds one entry (or a group) to `menu` for `box`.
 using EditBoxMenuEntry = void (*)(QMenu& menu, EditBox& box);
+// Adds a box's own entries, after the shared ones; may be empty.
+using MoreMenuEntries = std::function<void(QMenu& menu)>;
 
 inline constexpr const char* kOpenDownloadAddressCaption = "打开下载地址(&O)";
 // The entry's objectName, for tests and accessibility tools.
 inline constexpr const char* kOpenDownloadAddressName = "打开下载地址";
+inline constexpr const char* kCopyDownloadAddressCaption = "复制下载地址(&E)";
+inline constexpr const char* kCopyDownloadAddressName = "复制下载地址";
 
 // The box's bytes as the download address (see DownloadAddress in extract/download_address.h),
 // or the empty QUrl when the box is empty or its address has no scheme.
 QUrl DownloadAddressUrl(const EditBox& box);
 
-// The standard menu for `box` followed by a separator and every entry of kEditBoxMenuEntries.
-// The caller owns the menu.
-QMenu* CreateEditBoxMenu(EditBox& box);
+// The standard menu for `box` followed by a separator, every entry of kEditBoxMenuEntries, and
+// what `more` adds after another separator. The caller owns the menu.
+QMenu* CreateEditBoxMenu(EditBox& box, const MoreMenuEntries& more = {});
 
-// Makes the box open CreateEditBoxMenu's menu on a right click or the menu key.
-void UseEditBoxMenu(EditBox& box);
+// Makes the box open CreateEditBoxMenu(box, more)'s menu on a right click or the menu key.
+void UseEditBoxMenu(EditBox& box, MoreMenuEntries more = {});
 
 // 打开下载地址(&O): hands DownloadAddressUrl(box) to the desktop's handler for its scheme;
 // disabled when that address is empty.
 void AddOpenDownloadAddress(QMenu& menu, EditBox& box);
+
+// 复制下载地址(&E): puts DownloadAddress of the box's bytes on the clipboard as plain ASCII text;
+// disabled when the box is empty. (Ctrl+C copies the text as shown.)
+void AddCopyDownloadAddress(QMenu& menu, EditBox& box);
 
 }  // namespace veltrano

@@ -12,6 +12,7 @@
 #include "shell/cookie_mirror.h"
 #include "shell/edit_box_menu.h"
 #include "shell/html_viewer.h"
+#include "shell/result_menu.h"
 
 namespace veltrano {
 namespace {
@@ -80,7 +81,9 @@ MainWindow::MainWindow() {
   result_label->setBuddy(result_);
   keyword_->setAccessibleName(kKeywordBoxName);
   UseEditBoxMenu(*page_address_);
-  UseEditBoxMenu(*result_);
+  UseEditBoxMenu(*result_, [this](QMenu& menu) {
+    AddConversionMenus(menu, *page_address_, *result_, conversions_);
+  });
 
   cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
 

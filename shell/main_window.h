@@ -7,7 +7,8 @@
 // (shell/control_access.h), and the Convert action calls the link extraction, which knows nothing
 // of the window, on a thread of its own with the browser's cookies (shell/conversion_job.h,
 // shell/cookie_mirror.h). The browser's context menu converts a link or the page shown as if its
-// address had been typed into 编辑框1 and 转换 clicked.
+// address had been typed into 编辑框1 and 转换 clicked. The result box's menu offers every address
+// of the last converted list and this run's conversions (shell/result_menu.h).
 //
 // The controls sit at fixed places in the client area and keep them when the window is resized.
 // Esc closes the window from any control that does not use the key itself; Enter does nothing.
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include "shell/controls.h"
+#include "shell/conversion_history.h"
 
 class QKeyEvent;
 class QMoveEvent;
@@ -51,6 +53,8 @@ class MainWindow : public QWidget {
   Button& SearchButton() { return *search_button_; }    // 按钮2
   // The browser's cookies, for the Convert action's own fetch.
   const CookieMirror& BrowserCookies() const { return *cookies_; }
+  // The last conversion's list and this run's conversions, for the result box's menu.
+  ConversionHistory& Conversions() { return conversions_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -66,6 +70,7 @@ class MainWindow : public QWidget {
   EditBox* keyword_;
   Button* search_button_;
   CookieMirror* cookies_;
+  ConversionHistory conversions_;
   // Whether the outer size has been fitted to a window-manager frame.
   bool frame_fitted_ = false;
 };

@@ -37,10 +37,6 @@ class EditBoxMenuTest : public test::ShownWindowTest {
     return OpenedMenu();
   }
 
-  static QAction* OpenEntry(QMenu& menu) {
-    return menu.findChild<QAction*>(QString::fromUtf8(kOpenDownloadAddressName));
-  }
-
   // Waits until the handler's log holds a line, and returns the log.
   static std::string HandledAddresses(const std::string& log) {
     (void)QTest::qWaitFor([&] { return !test::FileContent(log).empty(); }, kGuiTimeout.count());
@@ -58,22 +54,24 @@ TEST_F(EditBoxMenuTest, StandardEntriesReadInChinese) {
     if (!action->isSeparator()) captions.append(action->text().section(u'\t', 0, 0));
   }
   for (const QString& caption : {u"撤消(&U)"_s, u"复制(&C)"_s, u"粘贴(&P)"_s, u"全选"_s,
-                                 QString::fromUtf8(kOpenDownloadAddressCaption)}) {
+                                 QString::fromUtf8(kOpenDownloadAddressCaption),
+                                 QString::fromUtf8(kCopyDownloadAddressCaption)}) {
     EXPECT_TRUE(captions.contains(caption))
         << caption.toStdString() << " in " << captions.join(u", "_s).toStdString();
   }
   menu->close();
 }
 
-TEST_F(EditBoxMenuTest, OpenIsDisabledWithoutAnAddress) {
+TEST_F(EditBoxMenuTest, DownloadAddressEntriesAreDisabledWithoutAnAddress) {
   const struct {
     const char* name;
     Text box;
-    bool enabled;
+    bool open_enabled;
+    bool copy_enabled;  // any bytes can be copied
   } kRows[] = {
-      {"empty", "", false},
-      {"no scheme", "dl.example/a.mkv", false},
-      {"a scheme", "magnet:?xt=urn:btih:AB", true},
+      {"empty", "", false, false},
+      {"no scheme", "dl.example/a.mkv", false, true},
+      {"a scheme", "magnet:?xt=urn:btih:AB", true, true},
   };
   for (const char* box : {"编辑框1", "编辑框2"}) {
     for (const auto& row : kRows) {
@@ -81,8 +79,12 @@ TEST_F(EditBoxMenuTest, OpenIsDisabledWithoutAnAddress) {
       SetEditText(Box(box), row.box);
       QMenu* menu = OpenMenu(box);
       ASSERT_NE(menu, nullptr);
-      ASSERT_NE(OpenEntry(*menu), nullptr);
-      EXPECT_EQ(OpenEntry(*menu)->isEnabled(), row.enabled);
+      const QAction* open = menu->findChild<QAction*>(QString::fromUtf8(kOpenDownloadAddressName));
+      const QAction* copy = menu->findChild<QAction*>(QString::fromUtf8(kCopyDownloadAddressName));
+      ASSERT_NE(open, nullptr);
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(open->isEnabled(), row.open_enabled);
+      EXPECT_EQ(copy->isEnabled(), row.copy_enabled);
       menu->close();
     }
   }

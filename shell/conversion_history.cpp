@@ -1,0 +1,24 @@
+#include "shell/conversion_history.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace veltrano {
+
+void ConversionHistory::Remember(const Text& page_address, Conversion conversion) {
+  last_entries_ = std::move(conversion.entries);
+  last_truncated_ = conversion.entries_truncated;
+  if (!conversion.ok()) {
+    last_entries_.clear();
+    last_truncated_ = false;
+    return;
+  }
+  ConversionRecord record{page_address, std::move(conversion.address)};
+  // Converting the same page again moves it to the top instead of filling the list with twins.
+  const auto twin = std::find(recent_.begin(), recent_.end(), record);
+  if (twin != recent_.end()) recent_.erase(twin);
+  recent_.push_front(std::move(record));
+  if (recent_.size() > kLimit) recent_.pop_back();
+}
+
+}  // namespace veltrano

@@ -1,0 +1,84 @@
+#include "shell/result_menu.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QString>
+#include <algorithm>
+#include <vector>
+
+#include "extract/percent_decode.h"
+#include "shell/control_access.h"
+#include "shell/controls.h"
+#include "shell/conversion_history.h"
+#include "shell/text_conversion.h"
+
+namespace veltrano {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// A caption wider than this is shortened in the middle: an entry may be 64 KiB long.
+constexpr int kMaxCaptionWidth = 640;
+const QString kRecordArrow = u" → "_s;
+
+// `shown` cut to `width` pixels in the menu's font, as a menu caption: control characters would
+// split it (a tab starts the shortcut column) and show as U+FFFD, and "&" is doubled so that it
+// shows instead of marking an accelerator.
+QString Caption(const QMenu& menu, QString shown, int width) {
+  for (QChar& c : shown) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar::ReplacementCharacter;
+  }
+  return menu.fontMetrics().elidedText(shown, Qt::ElideMiddle, width).replace(u'&', u"&&"_s);
+}
+
+// Adds an entry to `menu` that puts `page` into `page_box` and `result` into `result_box`.
+void AddPair(QMenu& menu, const QString& caption, EditBox& page_box, EditBox& result_box,
+             const Text& page, const Text& result) {
+  QAction* action = menu.addAction(caption);
+  QObject::connect(action, &QAction::triggered, &result_box,
+                   [&page_box, &result_box, page, result] {
+                     SetEditText(page_box, page);
+                     SetEditText(result_box, result);
+                   });
+}
+
+void AddEveryAddress(QMenu& menu, EditBox& page_box, EditBox& result_box,
+                     const ConversionHistory& history) {
+  const std::vector<Text>& entries = history.LastEntries();
+  if (entries.size() < 2) return;
+  QMenu* every = menu.addMenu(QString::fromUtf8(kEveryAddressCaption));
+  every->setObjectName(QString::fromUtf8(kEveryAddressName));
+  const std::size_t listed = std::min(entries.size(), kMaxListedAddresses);
+  for (std::size_t i = 0; i < listed; ++i) {
+    const Text address = DecodePercentEscapes(entries[i]);
+    AddPair(*every, Caption(*every, TextToQString(address), kMaxCaptionWidth), page_box, result_box,
+            entries[i], address);
+  }
+  if (listed < entries.size() || history.LastEntriesTruncated()) {
+    every->addAction(QString::fromUtf8(kMoreCaption))->setEnabled(false);
+  }
+}
+
+void AddRecentConversions(QMenu& menu, EditBox& page_box, EditBox& result_box,
+                          const ConversionHistory& history) {
+  QMenu* recent = menu.addMenu(QString::fromUtf8(kRecentConversionsCaption));
+  recent->setObjectName(QString::fromUtf8(kRecentConversionsName));
+  recent->setEnabled(!history.Recent().empty());
+  for (const ConversionRecord& record : history.Recent()) {
+    const QString caption =
+        Caption(*recent, TextToQString(record.page_address), kMaxCaptionWidth / 2) + kRecordArrow +
+        Caption(*recent, TextToQString(record.result), kMaxCaptionWidth / 2);
+    AddPair(*recent, caption, page_box, result_box, record.page_address, record.result);
+  }
+}
+
+}  // namespace
+
+void AddConversionMenus(QMenu& menu, EditBox& page_box, EditBox& result_box,
+                        const ConversionHistory& history) {
+  AddEveryAddress(menu, page_box, result_box, history);
+  AddRecentConversions(menu, page_box, result_box, history);
+}
+
+}  // namespace veltrano
