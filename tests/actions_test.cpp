@@ -46,8 +46,6 @@ class ActionsTest : public test::ShownWindowTest {
     });
   }
 
-  QLineEdit& Box(const char* name) { return *qobject_cast<QLineEdit*>(Control(name)); }
-
   // Replaces the box's text by typing, as the user would.
   void Type(const char* box, const QString& text) {
     Box(box).selectAll();

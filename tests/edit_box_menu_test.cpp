@@ -26,17 +26,6 @@ using test::kGuiTimeout;
 
 class EditBoxMenuTest : public test::ShownWindowTest {
  protected:
-  EditBox& Box(const char* name) { return *qobject_cast<EditBox*>(Control(name)); }
-
-  // Right-clicks the box and returns the menu that opens, or nullptr.
-  QMenu* OpenMenu(const char* box) {
-    // Through the window, as the pointer's click arrives: there Qt turns it into a menu request.
-    const QPoint at = Box(box).mapTo(&window_, QPoint(20, 10));
-    QTest::mouseMove(window_.windowHandle(), at);
-    QTest::mouseClick(window_.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    return OpenedMenu();
-  }
-
   // Waits until the handler's log holds a line, and returns the log.
   static std::string HandledAddresses(const std::string& log) {
     (void)QTest::qWaitFor([&] { return !test::FileContent(log).empty(); }, kGuiTimeout.count());
@@ -46,7 +35,7 @@ class EditBoxMenuTest : public test::ShownWindowTest {
 
 TEST_F(EditBoxMenuTest, StandardEntriesReadInChinese) {
   SetEditText(Box("编辑框2"), "x");
-  QMenu* menu = OpenMenu("编辑框2");
+  QMenu* menu = OpenBoxMenu("编辑框2");
   ASSERT_NE(menu, nullptr);
   QStringList captions;
   for (const QAction* action : menu->actions()) {
@@ -77,7 +66,7 @@ TEST_F(EditBoxMenuTest, DownloadAddressEntriesAreDisabledWithoutAnAddress) {
     for (const auto& row : kRows) {
       SCOPED_TRACE(std::string(box) + ": " + row.name);
       SetEditText(Box(box), row.box);
-      QMenu* menu = OpenMenu(box);
+      QMenu* menu = OpenBoxMenu(box);
       ASSERT_NE(menu, nullptr);
       const QAction* open = menu->findChild<QAction*>(QString::fromUtf8(kOpenDownloadAddressName));
       const QAction* copy = menu->findChild<QAction*>(QString::fromUtf8(kCopyDownloadAddressName));
@@ -106,7 +95,7 @@ TEST_F(EditBoxMenuTest, OpenHandsTheGbkBytesPercentEncodedToTheHandler) {
     SCOPED_TRACE(row.box);
     test::RegisterSchemeHandler("vlttest");  // empties the log
     SetEditText(Box(row.box), row.address);
-    QMenu* menu = OpenMenu(row.box);
+    QMenu* menu = OpenBoxMenu(row.box);
     ASSERT_NE(menu, nullptr);
     QTest::keyClick(menu, Qt::Key_O);  // the entry's accelerator
     EXPECT_EQ(HandledAddresses(log), row.handed);
@@ -115,7 +104,7 @@ TEST_F(EditBoxMenuTest, OpenHandsTheGbkBytesPercentEncodedToTheHandler) {
 
 TEST_F(EditBoxMenuTest, NoHandlerSaysSo) {
   SetEditText(Box("编辑框2"), "vltnone:abc");
-  QMenu* menu = OpenMenu("编辑框2");
+  QMenu* menu = OpenBoxMenu("编辑框2");
   ASSERT_NE(menu, nullptr);
   QTest::keyClick(menu, Qt::Key_O);
   QMessageBox* message = nullptr;

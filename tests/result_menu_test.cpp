@@ -74,8 +74,6 @@ class ResultMenuTest : public test::ShownWindowTest {
     window_.Browser().SetAboutToNavigateHandler([]() -> std::optional<bool> { return false; });
   }
 
-  EditBox& Box(const char* name) { return *qobject_cast<EditBox*>(Control(name)); }
-
   // Types the page's address into 编辑框1 and clicks 转换; the action ends inside the click.
   void Convert(const std::string& target) {
     QLineEdit& box = Box("编辑框1");
@@ -83,14 +81,6 @@ class ResultMenuTest : public test::ShownWindowTest {
     QTest::keyClick(&box, Qt::Key_Delete);
     TypeText(&box, QString::fromStdString(server_.Url(target)));
     QTest::mouseClick(qobject_cast<QPushButton*>(Control("按钮1")), Qt::LeftButton);
-  }
-
-  // Right-clicks the box and returns the menu that opens, or nullptr.
-  QMenu* OpenMenu(const char* box) {
-    const QPoint at = Box(box).mapTo(&window_, QPoint(20, 10));
-    QTest::mouseMove(window_.windowHandle(), at);
-    QTest::mouseClick(window_.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    return OpenedMenu();
   }
 
   // Presses `key` in the open `menu` and returns the submenu named `name` once it shows.
@@ -137,7 +127,7 @@ TEST_F(ResultMenuTest, CopyDownloadAddressGivesThePercentEncodedBytes) {
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.box);
     QApplication::clipboard()->setText(u"stale"_s);
-    QMenu* menu = OpenMenu(row.box);
+    QMenu* menu = OpenBoxMenu(row.box);
     ASSERT_NE(menu, nullptr);
     QTest::keyClick(menu, Qt::Key_E);  // the entry's accelerator
     EXPECT_EQ(XClipboard(), row.copied);
@@ -160,7 +150,7 @@ TEST_F(ResultMenuTest, EveryAddressOfTheListIsChosenIntoBothBoxes) {
   Convert("/film/1.html");
   ASSERT_EQ(PageAddress(), Text(entries[0]));  // the action's own result is the first entry
 
-  QMenu* menu = OpenMenu("编辑框2");
+  QMenu* menu = OpenBoxMenu("编辑框2");
   ASSERT_NE(menu, nullptr);
   QMenu* every = OpenSubmenu(*menu, Qt::Key_A, kEveryAddressName);
   ASSERT_NE(every, nullptr);
@@ -198,7 +188,7 @@ TEST_F(ResultMenuTest, EveryAddressListsAtMostAHundred) {
     server_.Serve("/film/list.html", ListPage(entries));
     Convert("/film/list.html");
     ASSERT_EQ(PageAddress(), Text(entries[0]));
-    QMenu* menu = OpenMenu("编辑框2");
+    QMenu* menu = OpenBoxMenu("编辑框2");
     ASSERT_NE(menu, nullptr);
     QMenu* every = menu->findChild<QMenu*>(QString::fromUtf8(kEveryAddressName));
     if (row.listed == 0) {
@@ -219,7 +209,7 @@ TEST_F(ResultMenuTest, EveryAddressListsAtMostAHundred) {
 }
 
 TEST_F(ResultMenuTest, RecentConversionsPutAnOlderPairBack) {
-  QMenu* menu = OpenMenu("编辑框2");
+  QMenu* menu = OpenBoxMenu("编辑框2");
   ASSERT_NE(menu, nullptr);
   QMenu* recent = menu->findChild<QMenu*>(QString::fromUtf8(kRecentConversionsName));
   ASSERT_NE(recent, nullptr);
@@ -234,7 +224,7 @@ TEST_F(ResultMenuTest, RecentConversionsPutAnOlderPairBack) {
   Convert("/film/2.html");
   ASSERT_EQ(Result(), Text("ftp://dl.example/b.mkv"));
 
-  menu = OpenMenu("编辑框2");
+  menu = OpenBoxMenu("编辑框2");
   ASSERT_NE(menu, nullptr);
   recent = OpenSubmenu(*menu, Qt::Key_H, kRecentConversionsName);
   ASSERT_NE(recent, nullptr);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <memory>
 
+#include "shell/controls.h"
 #include "shell/html_viewer.h"
 #include "shell/main_window.h"
 
@@ -58,6 +59,18 @@ class ShownWindowTest : public testing::Test {
     control->setFocus(Qt::OtherFocusReason);
     return QTest::qWaitFor([&] { return FocusedControlName() == QString::fromUtf8(name); },
                            kGuiTimeout.count());
+  }
+
+  // The edit box named `name`.
+  EditBox& Box(const char* name) { return *qobject_cast<EditBox*>(Control(name)); }
+
+  // Right-clicks the edit box named `name` and returns the menu that opens, or nullptr. The click
+  // goes through the window, as the pointer's click arrives: there Qt turns it into a menu request.
+  QMenu* OpenBoxMenu(const char* name) {
+    const QPoint at = Box(name).mapTo(&window_, QPoint(20, 10));
+    QTest::mouseMove(window_.windowHandle(), at);
+    QTest::mouseClick(window_.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    return OpenedMenu();
   }
 
   // Waits until a context menu is open and returns it; nullptr when none opened.
