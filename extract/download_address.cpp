@@ -3,12 +3,9 @@
 #include "extract/percent_decode.h"
 
 namespace veltrano {
-namespace {
 
-bool PrintableAscii(unsigned char byte) { return byte > ' ' && byte < 0x7F; }
-
-}  // namespace
-
-std::string DownloadAddress(const Text& box) { return PercentEncode(box.bytes(), PrintableAscii); }
+std::string DownloadAddress(const Text& box) {
+  return PercentEncode(box.bytes(), IsPrintableAscii);
+}
 
 }  // namespace veltrano

@@ -98,7 +98,9 @@ bool IsPlainHttpToLoopback(const std::string& url) {
       curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
     return true;
   }
-  const std::string_view host_name(host);
+  std::string_view host_name(host);
+  // libcurl drops one trailing dot before it decides, so "localhost." counts too.
+  if (host_name.size() > 1 && host_name.back() == '.') host_name.remove_suffix(1);
   const bool loopback =
       std::any_of(std::begin(kLoopbackHosts), std::end(kLoopbackHosts),
                   [&](std::string_view h) { return EqualsIgnoringCase(h, host_name); });
@@ -427,8 +429,7 @@ void SimulateRefusedCurlOption(int curl_option) { simulated_refused_option.store
 }  // namespace testing
 
 std::string EncodeAddressForRequest(std::string_view address) {
-  return PercentEncode(address.substr(0, address.find('#')),
-                       [](unsigned char byte) { return byte > 0x20 && byte < 0x7F; });
+  return PercentEncode(address.substr(0, address.find('#')), IsPrintableAscii);
 }
 
 FetchResult Fetch(const Text& address, const FetchOptions& options) {
@@ -438,7 +439,5 @@ FetchResult Fetch(const Text& address, const FetchOptions& options) {
 FetchResult FetchStreaming(const Text& address, const BodySink& sink, const FetchOptions& options) {
   return Perform(address, options, &sink);
 }
-
-Bytes FetchUrl(const Text& address) { return Fetch(address).body; }
 
 }  // namespace veltrano

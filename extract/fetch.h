@@ -101,10 +101,6 @@ using BodySink = std::function<bool(std::string_view piece)>;
 FetchResult FetchStreaming(const Text& address, const BodySink& sink,
                            const FetchOptions& options = {});
 
-// The body of `address` alone: empty Bytes when the fetch failed, the bytes so far when the
-// body broke off.
-Bytes FetchUrl(const Text& address);
-
 // The address as it goes to libcurl: cut at the first "#", with spaces, control bytes and bytes
 // 0x80 or above percent-encoded (capital hex digits). Every other byte is left as typed.
 std::string EncodeAddressForRequest(std::string_view address);

@@ -15,6 +15,10 @@ namespace veltrano {
 // double-byte characters included, is copied. One pass; the output is sized once.
 Text DecodePercentEscapes(const Text& s);
 
+// Whether `byte` is printable ASCII other than the space: the bytes an address may carry as they
+// are, wherever one is handed on (to libcurl, to a download program).
+inline bool IsPrintableAscii(unsigned char byte) { return byte > ' ' && byte < 0x7F; }
+
 // `bytes` with every byte for which keep(byte) is false written as "%XX" (capital hex digits).
 std::string PercentEncode(std::string_view bytes, bool (*keep)(unsigned char byte));
 

@@ -28,7 +28,7 @@ using test::kGuiTimeout;
 
 using test::HtmlPage;
 
-// Load and LoadClickable here take a path on the loopback server and wait until the page has
+// LoadPath and LoadClickablePath take a path on the loopback server and wait until the page has
 // stopped loading, which reloads need as well as new addresses.
 class BrowserViewsTest : public test::BrowserTest {
  protected:
@@ -39,14 +39,14 @@ class BrowserViewsTest : public test::BrowserTest {
     return QTest::qWaitFor([&] { return Viewer().url() == url && !loading_; }, kGuiTimeout.count());
   }
 
-  void Load(const char* path) {
+  void LoadPath(const char* path) {
     SetBrowserAddress(Viewer(), Text(server_.Url(path)));
     ASSERT_TRUE(WaitForPage(Url(path))) << path;
   }
 
   // The page takes right-clicks once it has been drawn twice; it then titles itself "ready".
-  void LoadClickable(const char* path) {
-    Load(path);
+  void LoadClickablePath(const char* path) {
+    LoadPath(path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer().title() == QStringLiteral("ready"); },
                                 kGuiTimeout.count()));
   }
@@ -71,7 +71,7 @@ TEST_F(BrowserViewsTest, ContextMenuHasNoNewViewEntriesAndShowsTheSourceInAWindo
   server_.Serve("/page", test::ClickablePage("<body style='margin:0'><a href='/film/1.html' "
                                              "style='display:block;height:200px'>film</a>"
                                              "<p>text</p>"));
-  LoadClickable("/page");
+  LoadClickablePath("/page");
 
   QMenu* link_menu = OpenContextMenu(QPoint(40, 100));
   ASSERT_NE(link_menu, nullptr);
@@ -119,8 +119,8 @@ TEST_F(BrowserViewsTest, ContextMenuHasNoNewViewEntriesAndShowsTheSourceInAWindo
 TEST_F(BrowserViewsTest, BrowserKeysGoBackForwardReloadAndZoom) {
   server_.Serve("/a", HtmlPage("<title>a</title>"));
   server_.Serve("/b", HtmlPage("<title>b</title>"));
-  Load("/a");
-  Load("/b");
+  LoadPath("/a");
+  LoadPath("/b");
   ASSERT_TRUE(FocusControl("超文本浏览框1"));
 
   const struct {
@@ -163,8 +163,8 @@ TEST_F(BrowserViewsTest, BrowserKeysGoBackForwardReloadAndZoom) {
 TEST_F(BrowserViewsTest, EditBoxesAndButtonsKeepTheirKeys) {
   server_.Serve("/a", HtmlPage("<title>a</title>"));
   server_.Serve("/b", HtmlPage("<title>b</title>"));
-  Load("/a");
-  Load("/b");
+  LoadPath("/a");
+  LoadPath("/b");
   const std::size_t requests = server_.Requests().size();
   auto* find_bar = Viewer().findChild<FindBar*>();
   ASSERT_NE(find_bar, nullptr);
@@ -188,7 +188,7 @@ TEST_F(BrowserViewsTest, EditBoxesAndButtonsKeepTheirKeys) {
 
 TEST_F(BrowserViewsTest, FindBarSearchesAsYouTypeAndEscClosesOnlyIt) {
   server_.Serve("/text", HtmlPage("<p>apple pear apple plum apple</p>"));
-  Load("/text");
+  LoadPath("/text");
   ASSERT_TRUE(FocusControl("超文本浏览框1"));
   QSignalSpy found(Viewer().page(), &QWebEnginePage::findTextFinished);
   // The last result reported, once it counts `matches` and has `active` as the current one.

@@ -136,7 +136,6 @@ TEST(Fetch, OnlyHttpAddressesReachTheNetwork) {
       EXPECT_EQ(result.body, "");
       EXPECT_EQ(result.http_status, 0);
       EXPECT_EQ(result.failure, FetchFailure::kRefused);
-      EXPECT_EQ(FetchUrl(Text(address)), "");
       EXPECT_EQ(server.Connections(), 0u);
     }
   }
@@ -303,7 +302,6 @@ TEST(Fetch, RefusedConnectionGivesNoBody) {
   EXPECT_EQ(result.body, "");
   EXPECT_EQ(result.http_status, 0);
   EXPECT_EQ(result.failure, FetchFailure::kNoResponse);
-  EXPECT_EQ(FetchUrl(Text(refusing.Url("/"))), "");
 }
 
 TEST(Fetch, SeveralAtOnce) {
@@ -329,24 +327,24 @@ TEST(Fetch, SeveralAtOnce) {
   }
 }
 
-struct FetchUrlCase {
+struct BodyCase {
   const char* name;
   Reply reply;
   Bytes body;
 };
 
-TEST(FetchUrl, GivesTheBodyAlone) {
-  const FetchUrlCase cases[] = {
+TEST(Fetch, KeepsTheBodyWhateverTheStatus) {
+  const BodyCase cases[] = {
       {"page", Reply::Close(HttpResponse("200 OK", "<html>")), "<html>"},
       {"error page", Reply::Close(HttpResponse("404 Not Found", "gone")), "gone"},
       {"body breaks off", Reply::Close(HttpHead("200 OK", "Content-Length: 9\r\n") + "abc"), "abc"},
       {"not an HTTP response", Reply::Close("hello\r\n\r\n"), ""},
   };
-  for (const FetchUrlCase& c : cases) {
+  for (const BodyCase& c : cases) {
     SCOPED_TRACE(c.name);
     HttpServer server;
     server.ServeByDefault(c.reply);
-    EXPECT_EQ(FetchUrl(Text(server.Url("/"))), c.body);
+    EXPECT_EQ(Fetch(Text(server.Url("/"))).body, c.body);
   }
 }
 
