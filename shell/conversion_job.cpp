@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <functional>
 #include <system_error>
@@ -48,8 +49,10 @@ bool IsUserInput(QEvent::Type type) {
   }
 }
 
-// Installed on the application while a job waits: drops user input for every object, turns Esc
-// into "give up and close", and notices the window being closed.
+// Installed on the application while a job waits: drops user input meant for the window, turns
+// Esc there into "give up and close", and notices the window being closed. Other top-level
+// windows keep their input: a save dialog that a page's download opens meanwhile must not trap
+// the user until the fetch ends.
 class InputHold : public QObject {
  public:
   InputHold(QWidget& window, QEventLoop& loop, std::atomic<bool>& cancel)
@@ -67,7 +70,7 @@ class InputHold : public QObject {
       GiveUp();
       return false;  // the window closes as it would have
     }
-    if (!IsUserInput(type)) return false;
+    if (!IsUserInput(type) || !InWindow(target)) return false;
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
       GiveUp();
       // Closed once control is back in the event loop, not from inside this filter.
@@ -78,6 +81,16 @@ class InputHold : public QObject {
   }
 
  private:
+  // The window's widgets and its native window (which sees input before the widgets do).
+  bool InWindow(QObject* target) const {
+    if (window_ == nullptr) return false;
+    if (const auto* widget = qobject_cast<QWidget*>(target)) return widget->window() == window_;
+    if (const auto* native = qobject_cast<QWindow*>(target)) {
+      return native == window_->windowHandle();
+    }
+    return false;
+  }
+
   void GiveUp() {
     cancel_ = true;
     loop_.quit();

@@ -2,8 +2,9 @@
 //
 // RunConversionJob hands ConvertPage to a thread of its own and waits for it in a local event
 // loop: the window keeps painting, serves the X server and the browser goes on loading. Until the
-// job ends, every key press, click, wheel turn and context-menu request meant for the program is
-// dropped (not held for later), so no control is used and no second action starts. Two ways out
+// job ends, every key press, click, wheel turn and context-menu request meant for the window is
+// dropped (not held for later), so no control is used and no second action starts; another
+// top-level window, such as a save dialog a page's download opened, keeps its input. Two ways out
 // stay open: Esc, and closing the window, cancel the fetch at once and close the window.
 #pragma once
 

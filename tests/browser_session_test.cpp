@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QNetworkCookie>
@@ -220,6 +221,7 @@ TEST_F(BrowserSessionTest, WindowLivesWhileTheFetchWaitsAndTheCloseBoxEndsIt) {
 
   bool browser_loaded = false;
   bool cursor_busy = false;
+  QString typed_into_dialog;
   qint64 close_took_ms = -1;
   QElapsedTimer since_close;
   // Runs inside the action's wait, once the fetch has reached the server.
@@ -234,6 +236,17 @@ TEST_F(BrowserSessionTest, WindowLivesWhileTheFetchWaitsAndTheCloseBoxEndsIt) {
     QTest::mouseClick(convert, Qt::LeftButton);
     QTest::mouseClick(keyword_box, Qt::LeftButton);
     QTest::keyClicks(keyword_box, u"typed"_s);
+    {
+      // A window of its own, as a save dialog a page's download opens: it keeps its keys.
+      QDialog dialog(&window_);
+      auto* field = new QLineEdit(&dialog);
+      dialog.show();
+      if (QTest::qWaitForWindowExposed(&dialog)) {
+        QTest::keyClicks(field, u"name"_s);
+        QTest::keyClick(field, Qt::Key_Escape);  // closes the dialog, not the window
+      }
+      typed_into_dialog = field->text();
+    }
     since_close.start();
     window_.windowHandle()->close();
   });
@@ -242,6 +255,7 @@ TEST_F(BrowserSessionTest, WindowLivesWhileTheFetchWaitsAndTheCloseBoxEndsIt) {
 
   EXPECT_TRUE(browser_loaded);
   EXPECT_TRUE(cursor_busy);
+  EXPECT_EQ(typed_into_dialog, u"name"_s);
   EXPECT_EQ(FetchRequests(server_).size(), 1u) << "a second fetch started";
   EXPECT_EQ(GetEditText(window_.KeywordBox()), Text());
   EXPECT_EQ(GetEditText(window_.PageAddressBox()), Text());
