@@ -49,7 +49,7 @@ namespace {
 
 enum class Id { kHelp, kVersion, kFlag, kJobs, kRetries, kTimeout, kCookies, kInputFile };
 
-struct Spec {
+struct OptionRow {
   const char* long_name;
   char short_name;  // '\0': none
   bool takes_value;
@@ -57,7 +57,7 @@ struct Spec {
   bool CliOptions::*flag = nullptr;  // for Id::kFlag: the member it sets
 };
 
-constexpr Spec kSpecs[] = {
+constexpr OptionRow kOptionRows[] = {
     {"help", 'h', false, Id::kHelp},
     {"version", '\0', false, Id::kVersion},
     {"raw", '\0', false, Id::kFlag, &CliOptions::raw},
@@ -73,16 +73,16 @@ constexpr Spec kSpecs[] = {
     {"input-file", 'i', true, Id::kInputFile},
 };
 
-const Spec* FindLong(std::string_view name) {
-  for (const Spec& spec : kSpecs) {
-    if (name == spec.long_name) return &spec;
+const OptionRow* FindLong(std::string_view name) {
+  for (const OptionRow& row : kOptionRows) {
+    if (name == row.long_name) return &row;
   }
   return nullptr;
 }
 
-const Spec* FindShort(char name) {
-  for (const Spec& spec : kSpecs) {
-    if (spec.short_name != '\0' && name == spec.short_name) return &spec;
+const OptionRow* FindShort(char name) {
+  for (const OptionRow& row : kOptionRows) {
+    if (row.short_name != '\0' && name == row.short_name) return &row;
   }
   return nullptr;
 }
@@ -109,9 +109,10 @@ std::optional<std::chrono::milliseconds> Seconds(std::string_view text) {
 }
 
 // Applies one option; a usage error's message when it does not fit.
-std::optional<std::string> Apply(const Spec& spec, const std::string& value, CliOptions& options) {
-  const std::string name = std::string("--") + spec.long_name;
-  switch (spec.id) {
+std::optional<std::string> Apply(const OptionRow& row, const std::string& value,
+                                 CliOptions& options) {
+  const std::string name = std::string("--") + row.long_name;
+  switch (row.id) {
     case Id::kHelp:
       options.action = CliOptions::Action::kHelp;
       break;
@@ -119,7 +120,7 @@ std::optional<std::string> Apply(const Spec& spec, const std::string& value, Cli
       options.action = CliOptions::Action::kVersion;
       break;
     case Id::kFlag:
-      options.*spec.flag = true;
+      options.*row.flag = true;
       break;
     case Id::kJobs:
       if (const auto jobs = WholeNumber(value, 1, kMaxJobs)) {
@@ -178,37 +179,37 @@ std::variant<CliOptions, UsageError> ParseOptions(const std::vector<std::string>
       only_addresses = true;
       continue;
     }
-    // Each option met here: its spec and, for one that takes a value, where the value is.
-    const auto take_value = [&](const Spec& spec, std::optional<std::string> inline_value,
+    // Each option met here: its row and, for one that takes a value, where the value is.
+    const auto take_value = [&](const OptionRow& row, std::optional<std::string> inline_value,
                                 const std::string& shown) -> std::optional<std::string> {
-      if (!spec.takes_value) {
+      if (!row.takes_value) {
         if (inline_value) return "option '" + shown + "' takes no value";
-        return Apply(spec, "", options);
+        return Apply(row, "", options);
       }
       if (!inline_value) {
         if (i + 1 == args.size()) return "option '" + shown + "' needs a value";
         inline_value = args[++i];
       }
-      return Apply(spec, *inline_value, options);
+      return Apply(row, *inline_value, options);
     };
     std::optional<std::string> error;
     if (arg[1] == '-') {
       const std::size_t equals = arg.find('=');
       const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-      const Spec* spec = FindLong(name);
-      if (spec == nullptr) return UsageError{"unknown option '--" + name + "'"};
+      const OptionRow* row = FindLong(name);
+      if (row == nullptr) return UsageError{"unknown option '--" + name + "'"};
       std::optional<std::string> inline_value;
       if (equals != std::string::npos) inline_value = arg.substr(equals + 1);
-      error = take_value(*spec, inline_value, "--" + name);
+      error = take_value(*row, inline_value, "--" + name);
     } else {
       for (std::size_t k = 1; k < arg.size() && !error; ++k) {
         const std::string shown = {'-', arg[k]};
-        const Spec* spec = FindShort(arg[k]);
-        if (spec == nullptr) return UsageError{"unknown option '" + shown + "'"};
+        const OptionRow* row = FindShort(arg[k]);
+        if (row == nullptr) return UsageError{"unknown option '" + shown + "'"};
         std::optional<std::string> inline_value;
-        if (spec->takes_value && k + 1 < arg.size()) inline_value = arg.substr(k + 1);
-        error = take_value(*spec, inline_value, shown);
-        if (spec->takes_value) break;
+        if (row->takes_value && k + 1 < arg.size()) inline_value = arg.substr(k + 1);
+        error = take_value(*row, inline_value, shown);
+        if (row->takes_value) break;
       }
     }
     if (error) return UsageError{*error};
