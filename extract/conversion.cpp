@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "extract/list_entry.h"
+#include "extract/list_scanner.h"
 #include "extract/percent_decode.h"
 
 namespace veltrano {
@@ -45,6 +45,15 @@ ConversionFailure FailureOf(const FetchResult& fetch, const ListCut& cut) {
 }
 
 }  // namespace
+
+ListEntryFetch FetchListEntries(const Text& address, ListMode mode, const FetchOptions& options) {
+  ListEntryScanner scanner(mode);
+  ListEntryFetch result;
+  result.fetch = FetchStreaming(
+      address, [&scanner](std::string_view piece) { return scanner.Feed(piece); }, options);
+  result.cut = scanner.Finish();
+  return result;
+}
 
 Conversion ConvertPage(const Text& page_address, const ConversionOptions& options) {
   ListEntryFetch fetched = FetchListEntries(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "extract/fetch.h"
+#include "extract/list_entry.h"
 #include "text/text.h"
 
 namespace veltrano {
@@ -51,6 +52,17 @@ struct Conversion {
 
   bool ok() const { return failure == ConversionFailure::kNone; }
 };
+
+struct ListEntryFetch {
+  FetchResult fetch;  // how the fetch went
+  ListCut cut;        // as CutDownloadList gives it for the bytes received
+};
+
+// Fetches `address` and cuts its list from the body as it streams in (ListEntryScanner), so the
+// page is never held whole; the transfer ends as soon as the cut is settled. The cut is the one
+// CutDownloadList(BytesToText(body), mode) gives, whatever the HTTP status.
+ListEntryFetch FetchListEntries(const Text& address, ListMode mode,
+                                const FetchOptions& options = {});
 
 // Fetches `page_address` and cuts its first list entry, whatever the HTTP status. Never throws;
 // safe to call from several threads at once.

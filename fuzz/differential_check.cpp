@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "extract/list_entry.h"
+#include "extract/list_scanner.h"
 #include "extract/percent_decode.h"
 #include "fuzz/reference.h"
 #include "text/text.h"
