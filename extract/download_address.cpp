@@ -8,4 +8,8 @@ std::string DownloadAddress(const Text& box) {
   return PercentEncode(box.bytes(), IsPrintableAscii);
 }
 
+std::string EncodeAddressForRequest(std::string_view address) {
+  return PercentEncode(address.substr(0, address.find('#')), IsPrintableAscii);
+}
+
 }  // namespace veltrano
