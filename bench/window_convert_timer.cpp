@@ -18,10 +18,10 @@
 #include <optional>
 #include <string>
 
-#include "shell/control_access.h"
-#include "shell/html_viewer.h"
-#include "shell/main_window.h"
-#include "shell/startup.h"
+#include "shell/browser/html_viewer.h"
+#include "shell/controls/control_access.h"
+#include "shell/startup/startup.h"
+#include "shell/window/main_window.h"
 
 namespace {
 

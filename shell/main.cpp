@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "shell/engine_flags.h"
-#include "shell/main_window.h"
-#include "shell/startup.h"
-#include "shell/translations.h"
+#include "shell/browser/engine_flags.h"
+#include "shell/window/main_window.h"
+#include "shell/startup/startup.h"
+#include "shell/startup/translations.h"
 
 int main(int argc, char** argv) {
   veltrano::ApplyEngineSwitches(argc, argv);

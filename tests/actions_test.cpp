@@ -1,7 +1,7 @@
 // Convert and Search through the real window: typed and clicked as a user would, against pages
 // served from 127.0.0.1. The browser's own loads are vetoed through the about-to-navigate hook
 // and recorded, so the server sees only the action's fetch and no outside address is visited.
-#include "shell/actions.h"
+#include "shell/conversion/actions.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/control_access.h"
+#include "shell/controls/control_access.h"
 #include "tests/support/film_page.h"
 #include "tests/support/http_server.h"
 #include "tests/support/shown_window.h"

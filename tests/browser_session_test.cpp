@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "extract/fetch.h"
-#include "shell/actions.h"
-#include "shell/control_access.h"
-#include "shell/cookie_mirror.h"
+#include "shell/browser/cookie_mirror.h"
+#include "shell/controls/control_access.h"
+#include "shell/conversion/actions.h"
 #include "tests/support/film_page.h"
 #include "tests/support/http_server.h"
 #include "tests/support/shown_window.h"

@@ -15,10 +15,10 @@
 #include <QWebEngineView>
 #include <string>
 
-#include "shell/control_access.h"
-#include "shell/find_bar.h"
-#include "shell/html_viewer.h"
-#include "shell/source_window.h"
+#include "shell/browser/find_bar.h"
+#include "shell/browser/html_viewer.h"
+#include "shell/browser/source_window.h"
+#include "shell/controls/control_access.h"
 #include "tests/support/browser_page.h"
 
 namespace veltrano {

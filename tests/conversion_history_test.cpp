@@ -1,6 +1,6 @@
 // What the window keeps of its conversions: the last list, and the conversions that gave an
 // address, newest first and bounded.
-#include "shell/conversion_history.h"
+#include "shell/conversion/conversion_history.h"
 
 #include <gtest/gtest.h>
 

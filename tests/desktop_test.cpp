@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QTest>
 
-#include "shell/startup.h"
+#include "shell/startup/startup.h"
 #include "tests/support/browser_page.h"
 
 namespace veltrano {

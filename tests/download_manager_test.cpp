@@ -1,6 +1,6 @@
 // Downloads a page starts: the save dialog that the download opens is given the choice (a path
 // selected and accepted, or Esc), and the outcome is read from the downloads window.
-#include "shell/download_manager.h"
+#include "shell/desktop/download_manager.h"
 
 #include <gtest/gtest.h>
 

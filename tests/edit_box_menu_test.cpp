@@ -1,7 +1,7 @@
 // The address boxes' context menu, opened with a right click as a user would: the standard
 // entries in Chinese and 打开下载地址, which reaches a handler registered for the test in the run's
 // own XDG homes (see tests/support/xdg_home.h).
-#include "shell/edit_box_menu.h"
+#include "shell/menus/edit_box_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <QTest>
 #include <string>
 
-#include "shell/control_access.h"
-#include "shell/controls.h"
-#include "shell/outside_program.h"
+#include "shell/controls/control_access.h"
+#include "shell/controls/controls.h"
+#include "shell/desktop/outside_program.h"
 #include "tests/support/shown_window.h"
 #include "tests/support/xdg_home.h"
 

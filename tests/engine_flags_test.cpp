@@ -1,5 +1,5 @@
 // The browser engine's switches: added to the user's own, and in force in the running engine.
-#include "shell/engine_flags.h"
+#include "shell/browser/engine_flags.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The embedded browser: its start page and settings, the about-to-navigate hook, new windows and
 // the "属性" entry of its context menu. Pages come from a server on 127.0.0.1 that the test
 // starts.
-#include "shell/html_viewer.h"
+#include "shell/browser/html_viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/control_access.h"
+#include "shell/controls/control_access.h"
 #include "tests/support/browser_page.h"
 #include "tests/support/film_page.h"
 #include "tests/support/text_printer.h"

@@ -1,5 +1,5 @@
 // The main window as the user meets it: its controls, keyboard and start-up look.
-#include "shell/main_window.h"
+#include "shell/window/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <optional>
 #include <vector>
 
-#include "shell/controls.h"
-#include "shell/html_viewer.h"
-#include "shell/text_conversion.h"
+#include "shell/browser/html_viewer.h"
+#include "shell/controls/controls.h"
+#include "shell/controls/text_conversion.h"
 #include "tests/support/http_server.h"
 #include "tests/support/shown_window.h"
 #include "tests/support/text_printer.h"

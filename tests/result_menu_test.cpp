@@ -1,7 +1,7 @@
 // The result box's menu through the real window: pages converted from 127.0.0.1 as a user types
 // and clicks, the menu opened with a right click, its entries chosen by their keys and clicks.
 // The browser's own loads are vetoed, so the server sees only the action's fetch.
-#include "shell/result_menu.h"
+#include "shell/menus/result_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/control_access.h"
-#include "shell/controls.h"
-#include "shell/edit_box_menu.h"
+#include "shell/controls/control_access.h"
+#include "shell/controls/controls.h"
+#include "shell/menus/edit_box_menu.h"
 #include "tests/support/film_page.h"
 #include "tests/support/http_server.h"
 #include "tests/support/shown_window.h"

@@ -1,6 +1,6 @@
 // Links of schemes the browser cannot show: a click asks first, a script gets nothing. The scheme
 // is registered for the test in the run's own XDG homes (see tests/support/xdg_home.h).
-#include "shell/scheme_guard.h"
+#include "shell/browser/scheme_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <QTest>
 #include <string>
 
-#include "shell/control_access.h"
+#include "shell/controls/control_access.h"
 #include "tests/support/browser_page.h"
 #include "tests/support/xdg_home.h"
 

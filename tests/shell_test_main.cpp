@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <memory>
 
-#include "shell/engine_flags.h"
-#include "shell/startup.h"
-#include "shell/translations.h"
+#include "shell/browser/engine_flags.h"
+#include "shell/startup/startup.h"
+#include "shell/startup/translations.h"
 #include "tests/support/xdg_home.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Text <-> QString and Text -> QUrl: what the boxes show and where the browser is sent.
-#include "shell/text_conversion.h"
+#include "shell/controls/text_conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/control_access.h"
-#include "shell/html_viewer.h"
+#include "shell/browser/html_viewer.h"
+#include "shell/controls/control_access.h"
 #include "tests/support/html_page.h"
 #include "tests/support/http_server.h"
 #include "tests/support/shown_window.h"

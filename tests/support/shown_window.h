@@ -14,9 +14,9 @@
 #include <chrono>
 #include <memory>
 
-#include "shell/controls.h"
-#include "shell/html_viewer.h"
-#include "shell/main_window.h"
+#include "shell/browser/html_viewer.h"
+#include "shell/controls/controls.h"
+#include "shell/window/main_window.h"
 
 namespace veltrano::test {
 

@@ -1,4 +1,4 @@
-#include "shell/box_undo.h"
+#include "shell/controls/box_undo.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QObject>
 #include <algorithm>
 
-#include "shell/text_conversion.h"
+#include "shell/controls/text_conversion.h"
 
 namespace veltrano {
 namespace {

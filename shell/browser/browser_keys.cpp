@@ -1,4 +1,4 @@
-#include "shell/browser_keys.h"
+#include "shell/browser/browser_keys.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "shell/find_bar.h"
+#include "shell/browser/find_bar.h"
 
 namespace veltrano {
 namespace {

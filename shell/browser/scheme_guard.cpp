@@ -1,4 +1,4 @@
-#include "shell/scheme_guard.h"
+#include "shell/browser/scheme_guard.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -7,7 +7,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWidget>
 
-#include "shell/outside_program.h"
+#include "shell/desktop/outside_program.h"
 
 namespace veltrano {
 namespace {

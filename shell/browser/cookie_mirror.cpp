@@ -1,4 +1,4 @@
-#include "shell/cookie_mirror.h"
+#include "shell/browser/cookie_mirror.h"
 
 #include <QDateTime>
 #include <QWebEngineCookieStore>

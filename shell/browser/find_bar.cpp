@@ -1,4 +1,4 @@
-#include "shell/find_bar.h"
+#include "shell/browser/find_bar.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

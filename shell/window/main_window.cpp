@@ -1,4 +1,4 @@
-#include "shell/main_window.h"
+#include "shell/window/main_window.h"
 
 #include <QIcon>
 #include <QKeyEvent>
@@ -8,11 +8,11 @@
 #include <QWebEngineProfile>
 #include <optional>
 
-#include "shell/actions.h"
-#include "shell/cookie_mirror.h"
-#include "shell/edit_box_menu.h"
-#include "shell/html_viewer.h"
-#include "shell/result_menu.h"
+#include "shell/browser/cookie_mirror.h"
+#include "shell/browser/html_viewer.h"
+#include "shell/conversion/actions.h"
+#include "shell/menus/edit_box_menu.h"
+#include "shell/menus/result_menu.h"
 
 namespace veltrano {
 namespace {
@@ -88,10 +88,12 @@ MainWindow::MainWindow() {
   cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
 
   browser_->SetAboutToNavigateHandler(LetNavigationProceed);
+  actions_.emplace(
+      ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_, conversions_, jobs_});
   browser_->SetConvertHandler(
-      [this](const Text& address) { ConvertBrowserAddress(*this, address); });
-  connect(convert_button_, &QPushButton::clicked, this, [this] { ConvertPageAddress(*this); });
-  connect(search_button_, &QPushButton::clicked, this, [this] { SearchKeyword(*this); });
+      [this](const Text& address) { ConvertBrowserAddress(*actions_, address); });
+  connect(convert_button_, &QPushButton::clicked, this, [this] { ConvertPageAddress(*actions_); });
+  connect(search_button_, &QPushButton::clicked, this, [this] { SearchKeyword(*actions_); });
 }
 
 void MainWindow::ShowCentred() {

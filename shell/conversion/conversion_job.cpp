@@ -1,4 +1,4 @@
-#include "shell/conversion_job.h"
+#include "shell/conversion/conversion_job.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -15,8 +16,6 @@
 
 namespace veltrano {
 namespace {
-
-bool job_running = false;
 
 bool IsUserInput(QEvent::Type type) {
   switch (type) {
@@ -103,9 +102,7 @@ class InputHold : public QObject {
 
 }  // namespace
 
-bool ConversionJobRunning() { return job_running; }
-
-Conversion RunConversionJob(QWidget& window, const Text& address, ConversionOptions options) {
+Conversion ConversionJobs::Run(const Text& address, ConversionOptions options) {
   std::atomic<bool> cancel{false};
   options.fetch.cancelled = [&cancel] { return cancel.load(); };
   QEventLoop loop;
@@ -113,7 +110,14 @@ Conversion RunConversionJob(QWidget& window, const Text& address, ConversionOpti
   Conversion result;
   // Reads only its own copies; hands the result back through the event loop.
   auto work = [&result, &loop, &done, address, options = std::move(options)] {
-    result = ConvertPage(address, options);
+    // An exception must not end the program from this thread: it becomes the page's failure.
+    try {
+      result = ConvertPage(address, options);
+    } catch (const std::exception& error) {
+      result = Conversion();
+      result.failure = ConversionFailure::kNoResponse;
+      result.detail = error.what();
+    }
     QMetaObject::invokeMethod(
         &loop,
         [&loop, &done] {
@@ -123,10 +127,10 @@ Conversion RunConversionJob(QWidget& window, const Text& address, ConversionOpti
         Qt::QueuedConnection);
   };
 
-  job_running = true;
+  running_ = true;
   std::thread worker;
   {
-    const InputHold hold(window, loop, cancel);
+    const InputHold hold(window_, loop, cancel);
     try {
       worker = std::thread(std::ref(work));
     } catch (const std::system_error&) {
@@ -140,7 +144,7 @@ Conversion RunConversionJob(QWidget& window, const Text& address, ConversionOpti
   // Esc, the close box or the application quitting: the fetch stops at its next cancel check.
   if (!done) cancel = true;
   if (worker.joinable()) worker.join();
-  job_running = false;
+  running_ = false;
   return result;
 }
 

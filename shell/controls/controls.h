@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QString>
 
-#include "shell/box_undo.h"
-#include "shell/control_access.h"
+#include "shell/controls/box_undo.h"
+#include "shell/controls/control_access.h"
 #include "text/text.h"
 
 namespace veltrano {

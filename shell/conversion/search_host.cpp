@@ -1,4 +1,4 @@
-#include "shell/actions.h"
+#include "shell/conversion/actions.h"
 
 namespace veltrano {
 

@@ -1,4 +1,4 @@
-#include "shell/text_conversion.h"
+#include "shell/controls/text_conversion.h"
 
 #include <QByteArray>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "shell/source_window.h"
+#include "shell/browser/source_window.h"
 
 #include <QEvent>
 #include <QObject>

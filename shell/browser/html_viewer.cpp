@@ -1,4 +1,4 @@
-#include "shell/html_viewer.h"
+#include "shell/browser/html_viewer.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -18,11 +18,11 @@
 #include <array>
 #include <utility>
 
-#include "shell/browser_keys.h"
-#include "shell/download_manager.h"
-#include "shell/scheme_guard.h"
-#include "shell/source_window.h"
-#include "shell/text_conversion.h"
+#include "shell/browser/browser_keys.h"
+#include "shell/browser/scheme_guard.h"
+#include "shell/browser/source_window.h"
+#include "shell/controls/text_conversion.h"
+#include "shell/desktop/download_manager.h"
 
 namespace veltrano {
 namespace {

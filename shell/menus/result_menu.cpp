@@ -1,4 +1,4 @@
-#include "shell/result_menu.h"
+#include "shell/menus/result_menu.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "extract/percent_decode.h"
-#include "shell/control_access.h"
-#include "shell/controls.h"
-#include "shell/conversion_history.h"
-#include "shell/text_conversion.h"
+#include "shell/controls/control_access.h"
+#include "shell/controls/controls.h"
+#include "shell/controls/text_conversion.h"
+#include "shell/conversion/conversion_history.h"
 
 namespace veltrano {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/actions.h"
+#include "shell/conversion/actions.h"
 
 #include <QApplication>
 #include <string>
@@ -8,10 +8,10 @@
 #include "extract/conversion.h"
 #include "extract/page_address.h"
 #include "extract/percent_decode.h"
-#include "shell/control_access.h"
-#include "shell/conversion_job.h"
-#include "shell/cookie_mirror.h"
-#include "shell/main_window.h"
+#include "shell/browser/cookie_mirror.h"
+#include "shell/controls/control_access.h"
+#include "shell/conversion/conversion_history.h"
+#include "shell/conversion/conversion_job.h"
 
 namespace veltrano {
 namespace {
@@ -43,32 +43,32 @@ Text SearchAddressFor(const Text& keyword) {
   return ConcatText({"http://", kSearchHost, kSearchPath, encoded, kSearchSuffix});
 }
 
-void ConvertPageAddress(MainWindow& window) {
-  if (ConversionJobRunning()) return;
+void ConvertPageAddress(const ActionTarget& target) {
+  if (target.jobs.Running()) return;
   const BusyCursor busy;
-  const Text typed = NormalisePageAddress(GetEditText(window.PageAddressBox()));
-  SetBrowserAddress(window.Browser(), typed);
-  const Text address = NormalisePageAddress(GetEditText(window.PageAddressBox()));
+  const Text typed = NormalisePageAddress(GetEditText(target.page_address));
+  SetBrowserAddress(target.browser, typed);
+  const Text address = NormalisePageAddress(GetEditText(target.page_address));
   ConversionOptions options;
-  options.fetch.cookies = window.BrowserCookies().CookieLines();
+  options.fetch.cookies = target.cookies.CookieLines();
   // The whole list comes with the same fetch, for the result box's menu.
   options.every_entry = true;
-  Conversion conversion = RunConversionJob(window, address, options);
-  SetEditText(window.PageAddressBox(), conversion.entry);
-  const Text entry = GetEditText(window.PageAddressBox());
-  SetEditText(window.ResultBox(), DecodePercentEscapes(entry));
-  window.Conversions().Remember(address, std::move(conversion));
+  Conversion conversion = target.jobs.Run(address, options);
+  SetEditText(target.page_address, conversion.entry);
+  const Text entry = GetEditText(target.page_address);
+  SetEditText(target.result, DecodePercentEscapes(entry));
+  target.conversions.Remember(address, std::move(conversion));
 }
 
-void ConvertBrowserAddress(MainWindow& window, const Text& address) {
-  if (ConversionJobRunning()) return;
-  SetEditText(window.PageAddressBox(), address);
-  ConvertPageAddress(window);
+void ConvertBrowserAddress(const ActionTarget& target, const Text& address) {
+  if (target.jobs.Running()) return;
+  SetEditText(target.page_address, address);
+  ConvertPageAddress(target);
 }
 
-void SearchKeyword(MainWindow& window) {
-  if (ConversionJobRunning()) return;
-  SetBrowserAddress(window.Browser(), SearchAddressFor(GetEditText(window.KeywordBox())));
+void SearchKeyword(const ActionTarget& target) {
+  if (target.jobs.Running()) return;
+  SetBrowserAddress(target.browser, SearchAddressFor(GetEditText(target.keyword)));
 }
 
 }  // namespace veltrano

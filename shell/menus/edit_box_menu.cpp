@@ -1,4 +1,4 @@
-#include "shell/edit_box_menu.h"
+#include "shell/menus/edit_box_menu.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "extract/download_address.h"
-#include "shell/control_access.h"
-#include "shell/controls.h"
-#include "shell/outside_program.h"
+#include "shell/controls/control_access.h"
+#include "shell/controls/controls.h"
+#include "shell/desktop/outside_program.h"
 
 namespace veltrano {
 namespace {

@@ -17,9 +17,12 @@
 
 #include <QString>
 #include <QWidget>
+#include <optional>
 
-#include "shell/controls.h"
-#include "shell/conversion_history.h"
+#include "shell/controls/controls.h"
+#include "shell/conversion/action_target.h"
+#include "shell/conversion/conversion_history.h"
+#include "shell/conversion/conversion_job.h"
 
 class QKeyEvent;
 class QMoveEvent;
@@ -71,6 +74,9 @@ class MainWindow : public QWidget {
   Button* search_button_;
   CookieMirror* cookies_;
   ConversionHistory conversions_;
+  ConversionJobs jobs_{*this};
+  // Built once the controls exist; what the actions reach of the window.
+  std::optional<ActionTarget> actions_;
   // Whether the outer size has been fitted to a window-manager frame.
   bool frame_fitted_ = false;
 };

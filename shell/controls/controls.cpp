@@ -1,4 +1,4 @@
-#include "shell/controls.h"
+#include "shell/controls/controls.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "shell/text_conversion.h"
+#include "shell/controls/text_conversion.h"
 
 namespace veltrano {
 

@@ -1,4 +1,4 @@
-#include "shell/translations.h"
+#include "shell/startup/translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

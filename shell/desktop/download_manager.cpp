@@ -1,4 +1,4 @@
-#include "shell/download_manager.h"
+#include "shell/desktop/download_manager.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -21,7 +21,7 @@
 #include <functional>
 #include <optional>
 
-#include "shell/control_access.h"
+#include "shell/controls/control_access.h"
 #include "text/text.h"
 
 class QMenu;

@@ -3,11 +3,10 @@
 // starts while a Convert action waits for its fetch.
 #pragma once
 
+#include "shell/conversion/action_target.h"
 #include "text/text.h"
 
 namespace veltrano {
-
-class MainWindow;
 
 // The outside search site, host and optional port, set when the program is built (the CMake cache
 // variable VELTRANO_SEARCH_HOST); results come back for "/search?search=<keyword>&id=1". Defined
@@ -18,17 +17,17 @@ extern const char* const kSearchHost;
 // fetches the same address with the browser's cookies, puts the raw first entry of its download
 // list into 编辑框1 and its decoded form into 编辑框2. While it fetches the window stays painted
 // but takes no input, with a busy cursor; Esc or the close box give the fetch up and close the
-// window (see RunConversionJob). A failed or given-up fetch, or a page without the list, leaves
-// both boxes empty. The outcome, with every entry of the list, goes to the window's
-// ConversionHistory.
-void ConvertPageAddress(MainWindow& window);
+// window (see ConversionJobs). A failed or given-up fetch, or a page without the list, leaves
+// both boxes empty. The outcome, with every entry of the list, goes to the
+// target's ConversionHistory.
+void ConvertPageAddress(const ActionTarget& target);
 
 // 转换此链接 / 转换此页: puts `address` into 编辑框1, then runs ConvertPageAddress.
-void ConvertBrowserAddress(MainWindow& window, const Text& address);
+void ConvertBrowserAddress(const ActionTarget& target, const Text& address);
 
 // 搜索: shows the search site's results for the keyword in 编辑框3 in the browser. The other boxes
 // are not touched.
-void SearchKeyword(MainWindow& window);
+void SearchKeyword(const ActionTarget& target);
 
 // The search address for `keyword`: ASCII and ideographic spaces trimmed from both ends, then
 // every byte other than an ASCII letter, digit or one of -._~!$'()*,;:@/?=[] percent-encoded as

@@ -1,4 +1,4 @@
-#include "shell/engine_flags.h"
+#include "shell/browser/engine_flags.h"
 
 #include <QByteArray>
 #include <QtGlobal>

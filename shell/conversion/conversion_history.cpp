@@ -1,4 +1,4 @@
-#include "shell/conversion_history.h"
+#include "shell/conversion/conversion_history.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "shell/outside_program.h"
+#include "shell/desktop/outside_program.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>

@@ -1,0 +1,24 @@
+// What the actions reach of the window: its boxes, its browser, the browser's cookies, this
+// run's conversions and the runner of its fetches. The window hands it over once; the actions
+// know nothing else of it, and the window knows the actions only by their entry points.
+#pragma once
+
+namespace veltrano {
+
+class ConversionHistory;
+class ConversionJobs;
+class CookieMirror;
+class EditBox;
+class HtmlViewer;
+
+struct ActionTarget {
+  EditBox& page_address;  // 编辑框1
+  EditBox& result;        // 编辑框2
+  EditBox& keyword;       // 编辑框3
+  HtmlViewer& browser;    // 超文本浏览框1
+  const CookieMirror& cookies;
+  ConversionHistory& conversions;
+  ConversionJobs& jobs;
+};
+
+}  // namespace veltrano
