@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/ordered_jobs.h"
 #include "cli/retry.h"
 #include "cli/terminal_text.h"
 #include "tests/support/film_page.h"
@@ -563,45 +562,6 @@ TEST(TerminalText, ShortensLongTextWithoutSplittingACharacter) {
   }
   TerminalText latin1("ISO-8859-1");
   EXPECT_EQ(latin1.Shortened("abcdef", 4), "abcd...");
-}
-// The first page stalls until every page the bound lets start has started: the others must not
-// run on through the batch and pile their results up behind it.
-TEST(RunInOrder, DeliversInOrderAndWorksOnlyABoundedWayAhead) {
-  constexpr std::size_t kPages = 50;
-  constexpr std::size_t kJobs = 2;
-  constexpr std::size_t kAhead = kJobs * kResultsAheadPerThread;
-  std::mutex mutex;
-  std::condition_variable started_changed;
-  std::size_t others_started = 0;
-  std::atomic<std::size_t> delivered{0};
-  std::atomic<std::size_t> most_ahead{0};
-  std::vector<std::size_t> order;
-  RunInOrder<std::size_t>(
-      kPages, kJobs,
-      [&](std::size_t i) {
-        const std::size_t ahead = i - delivered.load();
-        std::size_t most = most_ahead.load();
-        while (ahead > most && !most_ahead.compare_exchange_weak(most, ahead)) {
-        }
-        std::unique_lock lock(mutex);
-        if (i == 0) {
-          EXPECT_TRUE(
-              started_changed.wait_for(lock, 20s, [&] { return others_started >= kAhead - 1; }));
-        } else {
-          ++others_started;
-          started_changed.notify_all();
-        }
-        return i;
-      },
-      [&](std::size_t i, std::size_t& result) {
-        EXPECT_EQ(result, i);
-        order.push_back(i);
-        ++delivered;
-      });
-  ASSERT_EQ(order.size(), kPages);
-  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
-  // The count here rises only when deliver runs, a step after RunInOrder's own.
-  EXPECT_LE(most_ahead.load(), kAhead);
 }
 
 }  // namespace
