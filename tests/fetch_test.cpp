@@ -376,7 +376,7 @@ TEST(FetchListEntries, CutsTheEntryWhileTheBodyStreams) {
     EXPECT_EQ(fetched.cut.entry, c.entry.value_or(Text()));
     EXPECT_EQ(fetched.cut.ok(), c.entry.has_value());
     EXPECT_EQ(fetched.fetch.completed(), c.completed) << fetched.fetch.error;
-    EXPECT_EQ(ConvertPage(Text(c.address)).entry, c.entry.value_or(Text()));
+    EXPECT_EQ(ConvertPage(Text(c.address)).first.raw, c.entry.value_or(Text()));
   }
 }
 
@@ -636,7 +636,7 @@ TEST(ConvertPage, NamesHowTheFetchFailed) {
     }
     EXPECT_EQ(IsWorthRetrying(conversion.failure), c.worth_retrying);
     if (conversion.ok()) {
-      EXPECT_EQ(conversion.address, "a");
+      EXPECT_EQ(conversion.first.address, "a");
     }
   }
 }
