@@ -14,6 +14,7 @@
 #include "cli/retry.h"
 #include "tests/support/film_page.h"
 #include "tests/support/http_server.h"
+#include "tests/support/scratch_path.h"
 #include "tests/support/subprocess.h"
 
 namespace veltrano {
@@ -249,7 +250,7 @@ TEST_F(ConvertProgram, QuietLeavesOutTheReasonsButNotTheStatus) {
 }
 
 TEST_F(ConvertProgram, ReadsInputFilesWithCommentsAndStandardInput) {
-  const std::string path = ::testing::TempDir() + "veltrano_pages.txt";
+  const std::string path = test::ScratchPath("pages.txt");
   std::ofstream(path) << "# films\n\n  " << server_.Url("/film") << " \t\r\n\t\n";
   const test::ProgramRun run = Run({"-i", path, "--input-file", "-", server_.Url("/other")},
                                    "# from a pipe\n" + server_.Url("/other") + "?piped\n");
@@ -380,7 +381,7 @@ TEST_F(ConvertProgram, AllAndJsonListEveryEntry) {
 }
 
 TEST_F(ConvertProgram, SendsMatchingCookiesFromAFileItNeverWrites) {
-  const std::string path = ::testing::TempDir() + "veltrano_cookies.txt";
+  const std::string path = test::ScratchPath("cookies.txt");
   const std::string cookies =
       "# Netscape HTTP Cookie File\n"
       "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tletmein\n"
