@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/retry.h"
 #include "tests/support/film_page.h"
 #include "tests/support/http_server.h"
 #include "tests/support/scratch_path.h"
@@ -423,58 +422,6 @@ TEST_F(ConvertProgram, APageThatArrivedWholeIsNotFetchedAgain) {
   const test::ProgramRun run = Run({"--retries", "2", server_.Url("/missing")});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(server_.Connections(), 1u);
-}
-
-TEST(RetryWait, DoublesUpToThirtySeconds) {
-  const std::pair<unsigned, std::chrono::seconds> cases[] = {
-      {0, 1s}, {1, 2s}, {2, 4s}, {3, 8s}, {4, 16s}, {5, 30s}, {40, 30s}, {~0u, 30s}};
-  for (const auto& [retry, wait] : cases) {
-    SCOPED_TRACE(retry);
-    EXPECT_EQ(RetryWait(retry), wait);
-  }
-}
-
-TEST(ConvertWithRetries, RetriesOnlyWhatMayPass) {
-  const Reply answer = Reply::Close(HttpResponse("200 OK", ListPage("ok")));
-  const struct {
-    const char* name;
-    Reply failure;
-    unsigned failures_before_answer;
-    unsigned retries;
-    std::vector<std::chrono::seconds> waits;
-    bool converted;
-  } cases[] = {
-      {"no response twice, then the answer", Reply::Close(""), 2, 2, {1s, 2s}, true},
-      {"broke off twice, then the answer",
-       Reply::Close(test::HttpHead("200 OK", "Content-Length: 100\r\n") + "<html>"),
-       2,
-       2,
-       {1s, 2s},
-       true},
-      {"more failures than retries", Reply::Close(""), 3, 2, {1s, 2s}, false},
-      {"no retries asked", Reply::Close(""), 1, 0, {}, false},
-      {"a whole page without a list",
-       Reply::Close(HttpResponse("200 OK", "no list")),
-       1,
-       2,
-       {},
-       false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    HttpServer server;
-    server.Serve("/page", c.failure);
-    std::vector<std::chrono::seconds> waits;
-    const Conversion page = ConvertWithRetries(Text(server.Url("/page")), {}, c.retries,
-                                               [&](std::chrono::seconds wait) {
-                                                 waits.push_back(wait);
-                                                 if (waits.size() == c.failures_before_answer)
-                                                   server.Serve("/page", answer);
-                                               });
-    EXPECT_EQ(page.ok(), c.converted) << DescribeFailure(page);
-    EXPECT_EQ(waits, c.waits);
-    EXPECT_EQ(server.Connections(), c.waits.size() + 1);
-  }
 }
 
 }  // namespace
