@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "extract/cookie_lines.h"
+#include "extract/fetch/cookie_lines.h"
 #include "fuzz/property.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The conversion's list outcomes end to end, from a loopback server: the failure kind each page
 // gives, how it is worded, and every entry when asked.
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "extract/fetch.h"
+#include "extract/fetch/fetch.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 #include "extract/list_entry.h"
 #include "tests/support/direct_loopback.h"
 #include "tests/support/http_server.h"

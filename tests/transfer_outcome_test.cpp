@@ -1,4 +1,4 @@
-#include "extract/transfer_outcome.h"
+#include "extract/fetch/transfer_outcome.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

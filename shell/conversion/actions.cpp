@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 #include "extract/page_address.h"
 #include "extract/percent_coding.h"
 #include "shell/browser/cookie_mirror.h"

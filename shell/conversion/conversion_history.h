@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 #include "text/text.h"
 
 namespace veltrano {

@@ -1,4 +1,4 @@
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 
 #include <utility>
 

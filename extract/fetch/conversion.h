@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/fetch.h"
+#include "extract/fetch/fetch.h"
 #include "extract/list_entry.h"
 #include "text/text.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "extract/fetch.h"
+#include "extract/fetch/fetch.h"
 
 namespace veltrano {
 

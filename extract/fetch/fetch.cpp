@@ -1,4 +1,4 @@
-#include "extract/fetch.h"
+#include "extract/fetch/fetch.h"
 
 #include <curl/curl.h>
 
@@ -8,10 +8,10 @@
 #include <mutex>
 #include <string_view>
 
-#include "extract/ascii.h"
-#include "extract/cookie_lines.h"
 #include "extract/download_address.h"
-#include "extract/transfer_outcome.h"
+#include "extract/fetch/ascii.h"
+#include "extract/fetch/cookie_lines.h"
+#include "extract/fetch/transfer_outcome.h"
 
 namespace veltrano {
 namespace {
