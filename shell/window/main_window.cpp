@@ -10,6 +10,7 @@
 
 #include "shell/browser/cookie_mirror.h"
 #include "shell/browser/html_viewer.h"
+#include "shell/browser/notice.h"
 #include "shell/conversion/actions.h"
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
@@ -88,8 +89,9 @@ MainWindow::MainWindow() {
   cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
 
   browser_->SetAboutToNavigateHandler(LetNavigationProceed);
-  actions_.emplace(
-      ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_, conversions_, jobs_});
+  auto* notice = new Notice(*browser_);
+  actions_.emplace(ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_,
+                                conversions_, jobs_, *notice});
   browser_->SetConvertHandler(
       [this](const Text& address) { ConvertBrowserAddress(*actions_, address); });
   connect(convert_button_, &QPushButton::clicked, this, [this] { ConvertPageAddress(*actions_); });
