@@ -8,6 +8,7 @@
 #include <QWebEngineProfile>
 #include <optional>
 
+#include "shell/browser/address_bar.h"
 #include "shell/browser/cookie_mirror.h"
 #include "shell/browser/html_viewer.h"
 #include "shell/browser/notice.h"
@@ -89,6 +90,7 @@ MainWindow::MainWindow() {
   cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
 
   browser_->SetAboutToNavigateHandler(LetNavigationProceed);
+  new AddressBar(*browser_);
   auto* notice = new Notice(*browser_);
   actions_.emplace(ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_,
                                 conversions_, jobs_, *notice});
