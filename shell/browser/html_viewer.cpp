@@ -21,6 +21,7 @@
 #include "shell/browser/browser_keys.h"
 #include "shell/browser/scheme_guard.h"
 #include "shell/browser/source_window.h"
+#include "shell/browser/start_page.h"
 #include "shell/controls/text_conversion.h"
 #include "shell/desktop/download_manager.h"
 
@@ -77,8 +78,10 @@ class HtmlViewer::Page : public QWebEnginePage {
   explicit Page(HtmlViewer& viewer) : QWebEnginePage(&viewer), viewer_(viewer) {}
 
  protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type,
                                bool /*isMainFrame*/) override {
+    // The start page's 打开网站 field asks for a site, not for the start page again.
+    if (type == NavigationTypeFormSubmitted && OpenSiteFromStartPage(viewer_, url)) return false;
     if (!viewer_.AllowNavigation(url)) return false;
     // An outside scheme gets here only from a click (ConfineUnknownSchemes); the engine would
     // hand it to the desktop at once if accepted.

@@ -7,11 +7,13 @@
 #include <QScreen>
 #include <QWebEngineProfile>
 #include <optional>
+#include <vector>
 
 #include "shell/browser/address_bar.h"
 #include "shell/browser/cookie_mirror.h"
 #include "shell/browser/html_viewer.h"
 #include "shell/browser/notice.h"
+#include "shell/browser/start_page.h"
 #include "shell/conversion/actions.h"
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
@@ -91,6 +93,12 @@ MainWindow::MainWindow() {
 
   browser_->SetAboutToNavigateHandler(LetNavigationProceed);
   new AddressBar(*browser_);
+  ListConvertedSites(*browser_, [this] {
+    std::vector<Text> pages;
+    for (const ConversionRecord& record : conversions_.Recent())
+      pages.push_back(record.page_address);
+    return pages;
+  });
   auto* notice = new Notice(*browser_);
   actions_.emplace(ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_,
                                 conversions_, jobs_, *notice});
