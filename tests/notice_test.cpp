@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <string>
@@ -205,6 +209,51 @@ TEST_F(NoticeTest, EscStillClosesTheWindow) {
     EXPECT_TRUE(pressed_during_notice);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window_.isVisible(); }, kGuiTimeout.count()));
   }
+}
+
+// A film site's home page, converted by mistake; the browser shows it meanwhile.
+constexpr const char* kHomePage =
+    "<html><head><meta charset='utf-8'><title>示例电影网站</title></head>"
+    "<body style='margin:0;font-family:sans-serif;background:#fdfbf2'>"
+    "<div style='background:#7a2b2b;color:white;padding:14px "
+    "24px;font-size:24px'>示例电影网站</div>"
+    "<div style='padding:12px 24px;line-height:2'><b>最新影片</b><br>"
+    "<a href='/film/1.html'>示例影片一</a><br><a href='/film/2.html'>示例影片二</a><br>"
+    "<a href='/film/3.html'>示例影片三（全六集）</a></div></body></html>";
+const QColor kHomeBarColour(0x7A, 0x2B, 0x2B);
+
+TEST_F(NoticeTest, SavesTheNoticeScreenshot) {
+  server_.Serve("/", Page("200 OK", kHomePage));
+  const std::string home = server_.Url("/");
+  const QRect frame = window_.frameGeometry();
+  const QPoint bar = window_.Browser().mapToGlobal(QPoint(8, 8)) - frame.topLeft();
+  QImage shot;
+  const auto grab = [&] {
+    shot = window_.screen()
+               ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+               .toImage();
+    return shot.pixelColor(bar) == kHomeBarColour;
+  };
+  // The browser shows the home page first and keeps it: the conversion's own navigation is
+  // vetoed, so the page stays painted while the notice shows.
+  window_.Browser().SetAboutToNavigateHandler({});
+  SetBrowserAddress(window_.Browser(), Text(home));
+  ASSERT_TRUE(QTest::qWaitFor(grab, kGuiTimeout.count())) << "the page was never painted";
+  window_.Browser().SetAboutToNavigateHandler([]() -> std::optional<bool> { return false; });
+
+  Type("编辑框1", QString::fromStdString(home));
+  Click("按钮1");
+  ASSERT_EQ(Said(), u"本页没有下载列表"_s + kUndo);
+  // Once the notice's dark plate is painted over the page.
+  const QPoint plate =
+      window_.Browser().mapToGlobal(notice_->geometry().topLeft() + QPoint(3, 3)) - frame.topLeft();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grab() && shot.pixelColor(plate).lightness() < 80; },
+                              kGuiTimeout.count()));
+  ASSERT_FALSE(Said().isEmpty()) << "faded before it was painted";
+  const QString path = QFileInfo(QStringLiteral(VELTRANO_SCREENSHOT_PATH))
+                           .dir()
+                           .filePath(u"screenshot-notice.png"_s);
+  EXPECT_TRUE(shot.save(path));
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 // - Downloads ask where to save and are listed in a small window (shell/download_manager.h).
 // - The context menu keeps QWebEngine's standard entries except those opening a link in a new tab
 //   or window, and adds "属性" (Properties): a small dialog with the address of the link under the
-//   pointer, or of the page, ready to copy. With a convert handler set, "转换此链接(&Z)" on a link
-//   or "转换此页(&Z)" elsewhere hands that same address to the handler.
+//   pointer, or of the page, ready to copy. With a convert handler set, "转换此链接(&Z)" on an
+//   http or https link, or "转换此页(&Z)" elsewhere (other links included), hands the link's or
+//   the page's address to the handler.
 // - The browser's own keys and find bar: see AddBrowserKeys.
 #pragma once
 

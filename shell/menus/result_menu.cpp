@@ -1,12 +1,15 @@
 #include "shell/menus/result_menu.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QString>
 #include <algorithm>
 #include <vector>
 
+#include "extract/download_address.h"
 #include "extract/percent_decode.h"
 #include "shell/controls/control_access.h"
 #include "shell/controls/controls.h"
@@ -58,6 +61,16 @@ void AddEveryAddress(QMenu& menu, EditBox& page_box, EditBox& result_box,
   if (listed < entries.size() || history.LastEntriesTruncated()) {
     every->addAction(QString::fromUtf8(kMoreCaption))->setEnabled(false);
   }
+  every->addSeparator();
+  QAction* copy = every->addAction(QString::fromUtf8(kCopyEveryAddressCaption));
+  copy->setObjectName(QString::fromUtf8(kCopyEveryAddressName));
+  // Pure ASCII, as 复制下载地址 copies one address; the whole list, also past what is listed.
+  QString lines;
+  for (const Text& entry : entries) {
+    lines += QString::fromLatin1(DownloadAddress(DecodePercentEscapes(entry))) + u'\n';
+  }
+  QObject::connect(copy, &QAction::triggered, &result_box,
+                   [lines] { QGuiApplication::clipboard()->setText(lines); });
 }
 
 void AddRecentConversions(QMenu& menu, EditBox& page_box, EditBox& result_box,

@@ -14,6 +14,7 @@
 #include "shell/browser/html_viewer.h"
 #include "shell/browser/notice.h"
 #include "shell/browser/start_page.h"
+#include "shell/controls/link_drop.h"
 #include "shell/conversion/actions.h"
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow() {
   result_label->setBuddy(result_);
   keyword_->setAccessibleName(kKeywordBoxName);
   UseEditBoxMenu(*page_address_);
+  InsertDroppedAddresses(*page_address_);
   UseEditBoxMenu(*result_, [this](QMenu& menu) {
     AddConversionMenus(menu, *page_address_, *result_, conversions_);
   });
