@@ -8,7 +8,9 @@
 // of the window, on a thread of its own with the browser's cookies (shell/conversion_job.h,
 // shell/cookie_mirror.h). The browser's context menu converts a link or the page shown as if its
 // address had been typed into 编辑框1 and 转换 clicked. The result box's menu offers every address
-// of the last converted list and this run's conversions (shell/result_menu.h).
+// of the last converted list and this run's conversions (shell/result_menu.h). Ctrl+L opens an
+// address bar over the browser (shell/browser/address_bar.h); a notice over the browser's bottom
+// edge says how a conversion went (shell/browser/notice.h).
 //
 // The controls sit at fixed places in the client area and keep them when the window is resized.
 // Esc closes the window from any control that does not use the key itself; Enter does nothing.
