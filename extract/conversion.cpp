@@ -26,6 +26,8 @@ ConversionFailure FailureOf(const FetchResult& fetch, const ListCut& cut) {
       return ConversionFailure::kNoResponse;
     case FetchFailure::kBrokeOff:
       return ConversionFailure::kBrokeOff;
+    case FetchFailure::kRedirectFailed:
+      return ConversionFailure::kRedirectFailed;
     case FetchFailure::kCancelled:
       return ConversionFailure::kCancelled;
   }
@@ -79,6 +81,7 @@ std::string DescribeFailure(const Conversion& conversion) {
       return reason;
     case ConversionFailure::kUnsupportedAddress:
     case ConversionFailure::kNoResponse:
+    case ConversionFailure::kRedirectFailed:
     case ConversionFailure::kCancelled:
       reason = conversion.detail;
       break;

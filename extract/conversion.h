@@ -18,6 +18,7 @@ enum class ConversionFailure {
   kUnsupportedAddress,  // nothing was sent: FetchFailure::kRefused
   kNoResponse,          // the connection or the request failed before any response
   kBrokeOff,            // the body broke off before the list was settled
+  kRedirectFailed,      // a redirect was not followed: too many, or to a refused scheme
   kCancelled,           // the caller's cancel check ended the fetch
   kNoList,              // the page has no download list
   kListNotClosed,       // the list opens and never closes

@@ -40,6 +40,8 @@ constexpr const char* kUnreadableCookieFile = "cannot read the cookie file";
 constexpr const char* kBodyTooLarge = "body limit reached";
 constexpr const char* kHeaderTooLarge = "response header too large";
 constexpr const char* kCancelled = "cancelled";
+constexpr const char* kTooManyRedirects = "too many redirects: more than ";
+constexpr const char* kRedirectRefused = "redirect refused: only http and https are followed";
 
 // What could not be ensured when libcurl refuses an option, one text per concern.
 constexpr const char* kCannotRestrictProtocols = "libcurl cannot restrict protocols";
@@ -291,6 +293,7 @@ struct TransferEnd {
   bool sink_done = false;       // the sink had enough
   bool body_capped = false;     // the body limit was reached
   bool response_began = false;  // a response head or body of a non-redirect came
+  bool redirect_ended = false;  // the last response was a redirect libcurl did not follow
   bool connected = false;       // the last request's connection was made
   std::string client_error;     // libcurl's error buffer; may be empty
 };
@@ -346,6 +349,13 @@ FetchResult Classify(const TransferEnd& end, const FetchLimits& limits) {
   if (end.cancelled) {
     result.failure = FetchFailure::kCancelled;
     result.error = kCancelled;
+  } else if (end.code == CURLE_TOO_MANY_REDIRECTS) {
+    result.failure = FetchFailure::kRedirectFailed;
+    result.error = kTooManyRedirects + std::to_string(kMaxRedirects);
+  } else if (end.code == CURLE_UNSUPPORTED_PROTOCOL && end.redirect_ended) {
+    // The first address's scheme is checked before libcurl sees it, so only a redirect gets here.
+    result.failure = FetchFailure::kRedirectFailed;
+    result.error = kRedirectRefused;
   } else if (end.body_capped) {
     result.error = kBodyTooLarge;
   } else if (end.idle_too_long) {
@@ -389,6 +399,7 @@ FetchResult FetchStreaming(const Text& address, const BodySink& sink, const Fetc
   end.sink_done = transfer.sink_done;
   end.body_capped = transfer.body_capped;
   end.response_began = transfer.response == Response::kHead || transfer.response == Response::kBody;
+  end.redirect_ended = transfer.response == Response::kRedirect;
   end.connected = Connected(client.easy.get());
   end.client_error = client.error_text;
 

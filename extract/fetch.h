@@ -74,7 +74,8 @@ enum class FetchFailure {
   kRefused,     // nothing was sent: not http or https, too long, or the client could not be set up
   kNoResponse,  // no response head arrived: connection, TLS or request failed, or timed out
   kBrokeOff,    // a response began and did not complete (the body limit and time-outs included)
-  kCancelled,   // the cancel check ended the fetch
+  kRedirectFailed,  // a redirect was not followed: more than kMaxRedirects, or not to http(s)
+  kCancelled,       // the cancel check ended the fetch
 };
 
 struct FetchResult {

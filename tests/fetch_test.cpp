@@ -246,7 +246,8 @@ struct RedirectCase {
   int hops;                    // redirects from "/0" to "/1" and on, up to "/<hops>"
   std::string final_location;  // where "/<hops>" redirects to; empty: it serves the page
   Bytes body;
-  bool completed;
+  FetchFailure failure;
+  const char* error;  // empty when the page came
 };
 
 TEST(Fetch, EndsATransferThatRunsTooLong) {
@@ -266,12 +267,16 @@ TEST(Fetch, EndsATransferThatRunsTooLong) {
 
 TEST(Fetch, FollowsRedirectsWithinLimits) {
   const RedirectCase cases[] = {
-      {"one redirect", 1, "", "end", true},
-      {"the most redirects followed", kMaxRedirects, "", "end", true},
-      {"one redirect too many", kMaxRedirects + 1, "", "", false},
-      {"redirect to ftp", 0, "ftp://127.0.0.1:PORT/x", "", false},
-      {"redirect to a file", 0, "file:///etc/passwd", "", false},
-      {"redirect to ftp after a hop", 1, "ftp://127.0.0.1:PORT/x", "", false},
+      {"one redirect", 1, "", "end", FetchFailure::kNone, ""},
+      {"the most redirects followed", kMaxRedirects, "", "end", FetchFailure::kNone, ""},
+      {"one redirect too many", kMaxRedirects + 1, "", "", FetchFailure::kRedirectFailed,
+       "too many redirects: more than 10"},
+      {"redirect to ftp", 0, "ftp://127.0.0.1:PORT/x", "", FetchFailure::kRedirectFailed,
+       "redirect refused: only http and https are followed"},
+      {"redirect to a file", 0, "file:///etc/passwd", "", FetchFailure::kRedirectFailed,
+       "redirect refused: only http and https are followed"},
+      {"redirect to ftp after a hop", 1, "ftp://127.0.0.1:PORT/x", "",
+       FetchFailure::kRedirectFailed, "redirect refused: only http and https are followed"},
   };
   for (const RedirectCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,8 +291,9 @@ TEST(Fetch, FollowsRedirectsWithinLimits) {
                                   : RedirectTo(WithPort(c.final_location, server.port()))));
     const WholeFetch result = Fetch(Text(server.Url("/0")), TestOptions());
     EXPECT_EQ(result.body, c.body);
-    EXPECT_EQ(result.http_status, c.completed ? 200 : 302);
-    EXPECT_EQ(result.completed(), c.completed) << result.error;
+    EXPECT_EQ(result.http_status, result.completed() ? 200 : 302);
+    EXPECT_EQ(result.failure, c.failure) << result.error;
+    EXPECT_EQ(result.error, c.error);
     const std::vector<std::string> requests = server.Requests();
     // A redirect that is not followed leaves the server untouched, also on its own port.
     EXPECT_EQ(server.Connections(), requests.size());
@@ -603,6 +609,8 @@ TEST(ConvertPage, NamesHowTheFetchFailed) {
   server.Serve("/stalls", Reply::Stall(HttpHead("404 Not Found", "Content-Length: 9\r\n") + "<p>"));
   server.Serve("/stalls-in-list",
                Reply::Stall(HttpHead("200 OK", "Content-Length: 99\r\n") + "g_downUrlList=[\"a"));
+  server.Serve("/to-ftp", Reply::Close(RedirectTo("ftp://127.0.0.1/x")));
+  server.Serve("/loop", Reply::Close(RedirectTo(server.Url("/loop"))));
   const struct {
     const char* name;
     std::string address;
@@ -623,6 +631,10 @@ TEST(ConvertPage, NamesHowTheFetchFailed) {
       {"body stalls inside the list", server.Url("/stalls-in-list"), false,
        ConversionFailure::kBrokeOff, "download list not closed (no data received for 0.3 s)", true},
       {"cancelled", server.Url("/silent"), true, ConversionFailure::kCancelled, "cancelled", false},
+      {"redirect to ftp", server.Url("/to-ftp"), false, ConversionFailure::kRedirectFailed,
+       "redirect refused: only http and https are followed; HTTP status 302", false},
+      {"endless redirects", server.Url("/loop"), false, ConversionFailure::kRedirectFailed,
+       "too many redirects: more than 10; HTTP status 302", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
