@@ -41,6 +41,8 @@ constexpr const char* kBodyTooLarge = "body limit reached";
 constexpr const char* kHeaderTooLarge = "response header too large";
 constexpr const char* kCancelled = "cancelled";
 constexpr const char* kTooManyRedirects = "too many redirects: more than ";
+// libcurl's own text names the check that failed ("unable to get local issuer certificate").
+constexpr const char* kUntrustedCertificate = "server's TLS certificate not trusted: ";
 constexpr const char* kRedirectRefused = "redirect refused: only http and https are followed";
 
 // What could not be ensured when libcurl refuses an option, one text per concern.
@@ -159,11 +161,21 @@ bool IsHeaderTooLarge(CURLcode code) {
   return code == CURLE_OUT_OF_MEMORY;
 }
 
-// Whether the last request's connection was made (libcurl counts its connect time from zero).
+// Whether the last request's connection was made, its TLS handshake included for https (libcurl
+// counts these times from zero, and leaves the handshake's at zero for plain http).
 bool Connected(CURL* curl) {
   curl_off_t connect_time = 0;
-  return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_time) == CURLE_OK &&
-         connect_time > 0;
+  curl_off_t handshake_time = 0;
+  const char* scheme = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_time) != CURLE_OK ||
+      connect_time <= 0) {
+    return false;
+  }
+  const bool tls = curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme) == CURLE_OK &&
+                   scheme != nullptr && EqualsIgnoringCase(scheme, "https");
+  return !tls ||
+         (curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshake_time) == CURLE_OK &&
+          handshake_time > 0);
 }
 
 std::string Seconds(std::chrono::milliseconds duration) {
@@ -277,6 +289,7 @@ std::string SetUp(Client& client, Transfer& transfer, const std::string& url,
   set.Set(CURLOPT_HEADERDATA, &transfer, kCannotReceive);
   set.Set(CURLOPT_SSL_VERIFYPEER, options.verify_tls ? 1L : 0L, kCannotSetTls);
   set.Set(CURLOPT_SSL_VERIFYHOST, options.verify_tls ? 2L : 0L, kCannotSetTls);
+  if (!options.ca_file.empty()) set.Set(CURLOPT_CAINFO, options.ca_file.c_str(), kCannotSetTls);
   // The cookie engine lives in this handle only, so cookies a response sets die with the fetch.
   // Without cookies it stays off and the request carries none.
   if (!SetCookies(set, options, url)) return kUnreadableCookieFile;
@@ -341,6 +354,11 @@ void Drive(CURLM* multi, const Transfer& transfer, const CancelCheck& cancelled,
   }
 }
 
+// libcurl's own words on how the transfer ended.
+std::string DetailOf(const TransferEnd& end) {
+  return !end.client_error.empty() ? end.client_error : curl_easy_strerror(end.code);
+}
+
 // The failure kind and the one-line reason for a transfer that ended so. Pure.
 FetchResult Classify(const TransferEnd& end, const FetchLimits& limits) {
   FetchResult result;
@@ -366,10 +384,12 @@ FetchResult Classify(const TransferEnd& end, const FetchLimits& limits) {
                    Seconds(std::min(limits.connect_timeout, limits.transfer_timeout));
   } else if (end.code == CURLE_OPERATION_TIMEDOUT) {
     result.error = "transfer not finished within " + Seconds(limits.transfer_timeout);
+  } else if (end.code == CURLE_PEER_FAILED_VERIFICATION) {
+    result.error = kUntrustedCertificate + DetailOf(end);
   } else if (IsHeaderTooLarge(end.code)) {
     result.error = kHeaderTooLarge;
   } else {
-    result.error = !end.client_error.empty() ? end.client_error : curl_easy_strerror(end.code);
+    result.error = DetailOf(end);
   }
   return result;
 }

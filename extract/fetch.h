@@ -60,6 +60,10 @@ struct FetchOptions {
   std::string cookie_file;
   // Whether the server's TLS certificate and host name are verified.
   bool verify_tls = true;
+  // A PEM file of CA certificates to verify servers with instead of the system's bundle, so a
+  // private CA can be trusted while verification stays on. Empty: the system's. A file that
+  // cannot be read fails each https fetch with libcurl's reason.
+  std::string ca_file;
   // Empty: the fetch is never cancelled.
   CancelCheck cancelled;
   // Test hook: the fetch acts as if libcurl refused this option (a CURLoption value), to show

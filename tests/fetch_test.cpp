@@ -18,6 +18,7 @@
 #include "tests/support/direct_loopback.h"
 #include "tests/support/http_server.h"
 #include "tests/support/text_printer.h"
+#include "tests/support/tls_certificates.h"
 #include "tests/support/whole_fetch.h"
 
 namespace veltrano {
@@ -25,11 +26,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Fetch;
+using test::FullQueuePort;
 using test::HttpHead;
 using test::HttpResponse;
 using test::HttpServer;
 using test::RefusingPort;
 using test::Reply;
+using test::TestCertificates;
+using test::TlsFront;
 using test::WholeFetch;
 
 constexpr std::size_t kTestCap = std::size_t{64} << 10;
@@ -300,6 +304,71 @@ TEST(Fetch, FollowsRedirectsWithinLimits) {
     ASSERT_EQ(requests.size(), static_cast<std::size_t>(std::min(c.hops, kMaxRedirects) + 1));
     for (std::size_t i = 0; i < requests.size(); ++i) {
       EXPECT_EQ(requests[i], ExpectedHead("/" + std::to_string(i), server.port()));
+    }
+  }
+}
+
+TEST(Fetch, ConnectTimeOutCoversTheTlsHandshake) {
+  HttpServer silent;  // takes the connection and never answers the TLS client's hello
+  silent.ServeByDefault(Reply::Stall(""));
+  const FullQueuePort full;
+  const struct {
+    const char* name;
+    std::string address;
+  } cases[] = {
+      {"accept queue full", full.Url("/")},
+      {"accept queue full, https", full.Url("/", "https")},
+      {"handshake never answered", "https://127.0.0.1:" + std::to_string(silent.port()) + "/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FetchOptions options = TestOptions();
+    options.limits.connect_timeout = 300ms;
+    options.limits.idle_timeout = 60s;  // so only the connect limit can end these
+    const auto start = std::chrono::steady_clock::now();
+    const WholeFetch result = Fetch(Text(c.address), options);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(result.failure, FetchFailure::kNoResponse);
+    EXPECT_EQ(result.error, "no connection within 0.3 s");
+    EXPECT_EQ(result.http_status, 0);
+  }
+}
+
+TEST(Fetch, VerifiesTlsCertificates) {
+  const TestCertificates certificates;
+  const TestCertificates other_ca;
+  HttpServer server;
+  server.ServeByDefault(Reply::Close(HttpResponse("200 OK", "secret page")));
+  const TlsFront front(certificates, server.port());
+  const struct {
+    const char* name;
+    bool verify_tls;
+    std::string ca_file;
+    bool fetched;
+  } cases[] = {
+      {"unknown CA", true, "", false},
+      {"unknown CA, not verified", false, "", true},
+      {"private CA trusted", true, certificates.ca_file(), true},
+      {"another private CA trusted", true, other_ca.ca_file(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FetchOptions options = TestOptions();
+    options.verify_tls = c.verify_tls;
+    options.ca_file = c.ca_file;
+    const std::size_t requests_before = server.Requests().size();
+    const WholeFetch result = Fetch(Text(front.Url("/")), options);
+    if (c.fetched) {
+      EXPECT_TRUE(result.completed()) << result.error;
+      EXPECT_EQ(result.body, "secret page");
+      ASSERT_EQ(server.Requests().size(), requests_before + 1);
+      EXPECT_EQ(server.Requests().back(), ExpectedHead("/", front.port()));
+    } else {
+      EXPECT_EQ(result.failure, FetchFailure::kNoResponse);
+      EXPECT_EQ(result.error.rfind("server's TLS certificate not trusted: ", 0), 0u)
+          << result.error;
+      EXPECT_EQ(result.body, "");
+      EXPECT_EQ(server.Requests().size(), requests_before);  // nothing went over the wire
     }
   }
 }
