@@ -50,14 +50,13 @@ using CancelCheck = std::function<bool()>;
 // only a Cookie header may be added, and only when a cookie matches the address.
 struct FetchOptions {
   FetchLimits limits;
-  // Cookies for libcurl's own cookie engine (CURLOPT_COOKIELIST): Netscape cookie-file lines or
-  // "Set-Cookie:" lines. libcurl matches them by domain, path, secure flag and expiry, on every
-  // hop of a redirect. A secure cookie is never sent over plain http, loopback hosts included.
-  // Cookies a response sets live only as long as the fetch.
+  // Cookies for libcurl's own cookie engine: Netscape cookie-file lines that name a domain; any
+  // other line is left out (CookieLineToHand in cookie_lines.h), so a cookie goes only to the
+  // host it names. libcurl matches them by domain, path, secure flag and expiry, on every hop of
+  // a redirect. Whether secure cookies may go is decided at every hop too: over https they do,
+  // over plain http never, loopback hosts included (libcurl alone would send them there). Cookies
+  // a response sets live only as long as the fetch.
   std::vector<std::string> cookies;
-  // A Netscape-format cookie file, read line by line as `cookies` are; never written. Empty:
-  // none. A file that cannot be read refuses the fetch.
-  std::string cookie_file;
   // Whether the server's TLS certificate and host name are verified.
   bool verify_tls = true;
   // A PEM file of CA certificates to verify servers with instead of the system's bundle, so a

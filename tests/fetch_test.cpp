@@ -473,56 +473,41 @@ std::string CookieLine(std::string_view host, std::string_view secure, std::stri
 struct CookieCase {
   const char* name;
   std::vector<std::string> cookies;
-  std::string cookie_file;  // lines written to a file given as cookie_file; empty: none
-  std::string expected;     // the Cookie header's value; empty: no Cookie header
+  std::string expected;  // the Cookie header's value; empty: no Cookie header
 };
 
 TEST(Fetch, SendsOnlyTheCookiesThatMatch) {
   const CookieCase cases[] = {
-      {"none", {}, "", ""},
-      {"one for the host", {CookieLine("127.0.0.1", "FALSE", "a")}, "", "a=v"},
-      {"as a Set-Cookie line", {"Set-Cookie: b=2; Path=/"}, "", "b=2"},
-      {"for another host", {CookieLine("localhost", "FALSE", "a")}, "", ""},
-      {"for another path", {"127.0.0.1\tFALSE\t/other\tFALSE\t0\ta\tv"}, "", ""},
-      {"expired", {"127.0.0.1\tFALSE\t/\tFALSE\t1\ta\tv"}, "", ""},
+      {"none", {}, ""},
+      {"one for the host", {CookieLine("127.0.0.1", "FALSE", "a")}, "a=v"},
+      {"Set-Cookie line, which names no host", {"Set-Cookie: b=2; Path=/"}, ""},
+      {"for another host", {CookieLine("localhost", "FALSE", "a")}, ""},
+      {"for another path", {"127.0.0.1\tFALSE\t/other\tFALSE\t0\ta\tv"}, ""},
+      {"expired", {"127.0.0.1\tFALSE\t/\tFALSE\t1\ta\tv"}, ""},
       {"secure, not over http although the host is loopback",
        {CookieLine("127.0.0.1", "TRUE", "s"), "Set-Cookie: t=1; Secure"},
-       "",
        ""},
       {"secure beside a plain one",
        {CookieLine("127.0.0.1", "TRUE", "s"), CookieLine("127.0.0.1", "FALSE", "a")},
-       "",
        "a=v"},
       {"a command line is no command",
        {"ALL", CookieLine("127.0.0.1", "FALSE", "a"), "ALL"},
-       "",
        "a=v"},
-      {"from a file, comments skipped",
-       {},
-       "# Netscape HTTP Cookie File\r\n" + CookieLine("127.0.0.1", "FALSE", "f") + "\r\n" +
-           CookieLine("127.0.0.1", "TRUE", "s") + "\n",
+      {"lines as a file gives them, comments skipped",
+       {"# Netscape HTTP Cookie File\r", CookieLine("127.0.0.1", "FALSE", "f") + "\r",
+        CookieLine("127.0.0.1", "TRUE", "s")},
        "f=v"},
-      {"from a file and the list",
-       {"Set-Cookie: b=2"},
-       CookieLine("127.0.0.1", "FALSE", "f"),
-       "f=v; b=2"},
+      {"several, the last handed first",
+       {CookieLine("127.0.0.1", "FALSE", "f"), CookieLine("127.0.0.1", "FALSE", "b")},
+       "b=v; f=v"},
   };
-  const std::string file = ::testing::TempDir() + "veltrano_cookies.txt";
   for (const CookieCase& c : cases) {
     SCOPED_TRACE(c.name);
     HttpServer server;
-    // The page sets a cookie of its own; it must not outlive the fetch, nor reach the file.
+    // The page sets a cookie of its own; it must not outlive the fetch.
     server.ServeByDefault(Reply::Close(HttpResponse("200 OK", "page", "Set-Cookie: new=1\r\n")));
     FetchOptions options = TestOptions();
     options.cookies = c.cookies;
-    if (!c.cookie_file.empty()) {
-      std::FILE* out = std::fopen(file.c_str(), "wb");
-      ASSERT_NE(out, nullptr);
-      ASSERT_EQ(std::fwrite(c.cookie_file.data(), 1, c.cookie_file.size(), out),
-                c.cookie_file.size());
-      ASSERT_EQ(std::fclose(out), 0);
-      options.cookie_file = file;
-    }
     for (int fetch = 0; fetch < 2; ++fetch) {
       EXPECT_TRUE(Fetch(Text(server.Url("/")), options).completed());
     }
@@ -531,16 +516,7 @@ TEST(Fetch, SendsOnlyTheCookiesThatMatch) {
     for (const std::string& request : requests) {
       EXPECT_EQ(request, ExpectedHead("/", server.port(), c.expected));
     }
-    if (!c.cookie_file.empty()) {
-      std::FILE* in = std::fopen(file.c_str(), "rb");
-      ASSERT_NE(in, nullptr);
-      std::string kept(c.cookie_file.size() + 1, '\0');
-      kept.resize(std::fread(kept.data(), 1, kept.size(), in));
-      std::fclose(in);
-      EXPECT_EQ(kept, c.cookie_file);  // never written
-    }
   }
-  std::remove(file.c_str());
 }
 
 TEST(Fetch, CookiesStayWithTheirHostAcrossARedirect) {
@@ -559,14 +535,95 @@ TEST(Fetch, CookiesStayWithTheirHostAcrossARedirect) {
   EXPECT_EQ(requests[1], ExpectedHead("/there", server.port(), "", "localhost"));
 }
 
-TEST(Fetch, UnreadableCookieFileRefusesTheFetch) {
-  HttpServer server;
-  FetchOptions options = TestOptions();
-  options.cookie_file = ::testing::TempDir() + "veltrano_no_such_cookie_file";
-  const WholeFetch result = Fetch(Text(server.Url("/")), options);
-  EXPECT_EQ(result.failure, FetchFailure::kRefused);
-  EXPECT_EQ(result.error, "cannot read the cookie file");
-  EXPECT_EQ(server.Connections(), 0u);
+TEST(Fetch, SecureCookiesGoOverHttpsOnlyDecidedAtEveryHop) {
+  const TestCertificates certificates;
+  const std::string kSecure = "s=v; a=v";  // libcurl sends the cookie handed last first
+  const std::string kPlain = "a=v";
+  struct Hop {
+    std::string host;  // as the Host header names it, without the port
+    bool https;
+    std::string target;
+    std::string cookies;  // the Cookie header's value; empty: none
+  };
+  const struct {
+    const char* name;
+    bool start_https;
+    std::string start_host;
+    std::string start_target;
+    std::vector<Hop> hops;  // every request the loopback server at 127.0.0.1 received, in order
+  } cases[] = {
+      {"https", true, "127.0.0.1", "/page", {{"127.0.0.1", true, "/page", kSecure}}},
+      {"plain http to loopback",
+       false,
+       "127.0.0.1",
+       "/page",
+       {{"127.0.0.1", false, "/page", kPlain}}},
+      {"https, then plain http",
+       true,
+       "127.0.0.1",
+       "/to-http",
+       {{"127.0.0.1", true, "/to-http", kSecure}, {"127.0.0.1", false, "/page", kPlain}}},
+      {"plain http, then https",
+       false,
+       "127.0.0.1",
+       "/to-https",
+       {{"127.0.0.1", false, "/to-https", kPlain}, {"127.0.0.1", true, "/page", kSecure}}},
+      {"https, plain http, https again",
+       true,
+       "127.0.0.1",
+       "/to-http-then-https",
+       {{"127.0.0.1", true, "/to-http-then-https", kSecure},
+        {"127.0.0.1", false, "/to-https", kPlain},
+        {"127.0.0.1", true, "/page", kSecure}}},
+      {"another host, then plain http to 127.0.0.1",
+       false,
+       "127.0.0.2",
+       "/to-127",
+       {{"127.0.0.1", false, "/page", kPlain}}},
+      {"another host, then plain http to localhost",
+       false,
+       "127.0.0.2",
+       "/to-localhost",
+       {{"localhost", false, "/page", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server;
+    HttpServer other_host("127.0.0.2");
+    const TlsFront front(certificates, server.port());
+    const auto url = [&](bool https, std::string_view target, std::string_view host) {
+      return https ? front.Url(target, host)
+                   : "http://" + std::string(host) + ":" + std::to_string(server.port()) +
+                         std::string(target);
+    };
+    server.Serve("/page", Reply::Close(HttpResponse("200 OK", "page")));
+    server.Serve("/to-http", Reply::Close(RedirectTo(url(false, "/page", "127.0.0.1"))));
+    server.Serve("/to-https", Reply::Close(RedirectTo(url(true, "/page", "127.0.0.1"))));
+    server.Serve("/to-http-then-https",
+                 Reply::Close(RedirectTo(url(false, "/to-https", "127.0.0.1"))));
+    other_host.Serve("/to-127", Reply::Close(RedirectTo(url(false, "/page", "127.0.0.1"))));
+    other_host.Serve("/to-localhost", Reply::Close(RedirectTo(url(false, "/page", "localhost"))));
+    FetchOptions options = TestOptions();
+    options.ca_file = certificates.ca_file();
+    options.cookies = {CookieLine("127.0.0.1", "FALSE", "a"), CookieLine("127.0.0.1", "TRUE", "s"),
+                       CookieLine("localhost", "TRUE", "l"), CookieLine("example.com", "TRUE", "x"),
+                       CookieLine("127.0.0.2", "TRUE", "o")};
+    const std::string start = c.start_host == "127.0.0.1"
+                                  ? url(c.start_https, c.start_target, c.start_host)
+                                  : other_host.Url(c.start_target);
+    const WholeFetch result = Fetch(Text(start), options);
+    EXPECT_EQ(result.body, "page") << result.error;
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), c.hops.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      const Hop& hop = c.hops[i];
+      EXPECT_EQ(requests[i], ExpectedHead(hop.target, hop.https ? front.port() : server.port(),
+                                          hop.cookies, hop.host));
+    }
+    for (const std::string& request : other_host.Requests()) {
+      EXPECT_EQ(request.find("Cookie:"), std::string::npos) << request;  // plain http
+    }
+  }
 }
 
 // Waits until `server` has received its first request, or a few seconds passed.
@@ -643,6 +700,8 @@ TEST(Fetch, RefusedOptionEndsTheFetchBeforeItConnects) {
       {"TLS verification off", CURLOPT_SSL_VERIFYHOST, false,
        "libcurl cannot set TLS verification"},
       {"cookies", CURLOPT_COOKIELIST, true, "libcurl cannot take the cookies"},
+      {"secure cookies decided at each hop", CURLOPT_PREREQFUNCTION, true,
+       "libcurl cannot take the cookies"},
       {"address", CURLOPT_URL, true, "page address too long"},
   };
   for (const auto& c : cases) {
