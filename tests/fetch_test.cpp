@@ -54,6 +54,14 @@ FetchOptions TestOptions() {
   return options;
 }
 
+// For https: the idle clock runs from the start, and a TLS handshake on a busy machine can take
+// longer than TestLimits' idle time-out.
+FetchOptions TlsTestOptions() {
+  FetchOptions options = TestOptions();
+  options.limits.idle_timeout = 5s;
+  return options;
+}
+
 // The request for `target`; libcurl puts a Cookie header (`cookies`, when not empty) after
 // User-Agent.
 std::string ExpectedHead(std::string_view target, int port, std::string_view cookies = "",
@@ -353,7 +361,7 @@ TEST(Fetch, VerifiesTlsCertificates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FetchOptions options = TestOptions();
+    FetchOptions options = TlsTestOptions();
     options.verify_tls = c.verify_tls;
     options.ca_file = c.ca_file;
     const std::size_t requests_before = server.Requests().size();
@@ -603,7 +611,7 @@ TEST(Fetch, SecureCookiesGoOverHttpsOnlyDecidedAtEveryHop) {
                  Reply::Close(RedirectTo(url(false, "/to-https", "127.0.0.1"))));
     other_host.Serve("/to-127", Reply::Close(RedirectTo(url(false, "/page", "127.0.0.1"))));
     other_host.Serve("/to-localhost", Reply::Close(RedirectTo(url(false, "/page", "localhost"))));
-    FetchOptions options = TestOptions();
+    FetchOptions options = TlsTestOptions();
     options.ca_file = certificates.ca_file();
     options.cookies = {CookieLine("127.0.0.1", "FALSE", "a"), CookieLine("127.0.0.1", "TRUE", "s"),
                        CookieLine("localhost", "TRUE", "l"), CookieLine("example.com", "TRUE", "x"),
