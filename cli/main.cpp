@@ -103,7 +103,8 @@ int Run(const std::vector<std::string>& args, veltrano::TerminalText& text) {
         [&](std::size_t i, std::exception_ptr error) {
           Conversion page = FailedPage(error);
           print(i, page);
-        });
+        },
+        ConversionBytes);
   } catch (const std::exception& error) {
     // Printing a page's failure failed as well: stop with what was printed.
     std::cerr << ProgramMessage(error.what(), text);

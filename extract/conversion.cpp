@@ -111,6 +111,13 @@ std::string DescribeFailure(const Conversion& conversion) {
   return reason;
 }
 
+std::size_t ConversionBytes(const Conversion& conversion) {
+  std::size_t bytes = sizeof conversion + conversion.entry.bytes().size() +
+                      conversion.address.bytes().size() + conversion.detail.size();
+  for (const Text& entry : conversion.entries) bytes += sizeof entry + entry.bytes().size();
+  return bytes;
+}
+
 bool IsWorthRetrying(ConversionFailure failure) {
   return failure == ConversionFailure::kNoResponse || failure == ConversionFailure::kBrokeOff;
 }

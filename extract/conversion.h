@@ -73,6 +73,10 @@ Conversion ConvertPage(const Text& page_address, const ConversionOptions& option
 // it did not.
 std::string DescribeFailure(const Conversion& conversion);
 
+// About how many bytes `conversion` holds, its texts included: for a batch that bounds the
+// memory of results waiting for delivery (RunInOrder's weigh).
+std::size_t ConversionBytes(const Conversion& conversion);
+
 // Whether trying the same page again may help: no response, or a body that broke off.
 bool IsWorthRetrying(ConversionFailure failure);
 
