@@ -55,6 +55,7 @@ constexpr const char* kCannotTakeCookies = "libcurl cannot take the cookies";
 
 // The engine's command that erases every cookie it holds.
 constexpr const char* kEraseAllCookies = "ALL";
+
 // libcurl sends secure cookies over plain http to these hosts, as to a secure context.
 constexpr std::string_view kLoopbackHosts[] = {"localhost", "127.0.0.1", "[::1]"};
 

@@ -88,7 +88,8 @@ struct FetchResult {
   long http_status = 0;
   FetchFailure failure = FetchFailure::kNone;
   // Empty when the transfer completed; otherwise why it did not, in one line: one of ours for
-  // refusals, time-outs, limits and a cancel, else libcurl's own error text.
+  // refusals, redirects, time-outs, limits and a cancel, ours followed by libcurl's detail for a
+  // certificate that is not trusted, else libcurl's own error text.
   std::string error;
 
   bool completed() const { return failure == FetchFailure::kNone; }
