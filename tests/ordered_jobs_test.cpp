@@ -34,8 +34,9 @@ TEST(RunInOrder, DeliversInOrderAndWorksOnlyABoundedWayAhead) {
       {"unweighed", {}, kJobs * kResultsAheadPerThread},
       {"light results", [](std::size_t) { return std::size_t{1}; },
        kJobs * kWeighedResultsAheadPerThread},
-      // Three finished results fill the budget; the stalled page is the one thread's.
-      {"heavy results", [](std::size_t) { return kResultBytesAhead / 3; }, 4},
+      // Two finished results fill the budget: besides the stalled page, the other thread finishes
+      // two and starts no third.
+      {"heavy results", [](std::size_t) { return kResultBytesAhead / 2; }, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
