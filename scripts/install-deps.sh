@@ -27,6 +27,7 @@ testing=(
   ccache xvfb xauth xdotool xclip
   desktop-file-utils appstream lintian devscripts
   curl time bc python3
+  openssl libssl-dev     # throw-away certificates and the https front of the fetch tests
 )
 
 # Fuzzing: libFuzzer comes with clang's runtime.
