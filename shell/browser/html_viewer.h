@@ -7,7 +7,8 @@
 //   script opens without a click of the user is blocked. Links with schemes the view cannot show
 //   go to the desktop's handler only when clicked and after the user agrees (shell/scheme_guard.h).
 //   A page's source opens in a window of its own (see OpenSourceWindow).
-// - Downloads ask where to save and are listed in a small window (shell/download_manager.h).
+// - Downloads the user started ask where to save and are listed in a small window
+//   (shell/desktop/download_manager.h); those a script starts on its own are refused.
 // - The context menu keeps QWebEngine's standard entries except those opening a link in a new tab
 //   or window, and adds "属性" (Properties): a small dialog with the address of the link under the
 //   pointer, or of the page, ready to copy. With a convert handler set, "转换此链接(&Z)" on a link
