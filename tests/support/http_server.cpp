@@ -191,16 +191,23 @@ std::size_t HttpServer::Connections() const {
   return connections_accepted_;
 }
 
-void HttpServer::AcceptLoop() {
-  pollfd watched[2] = {{listen_fd_, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
+int AcceptUntilWoken(int listen_fd, int wake_fd) {
+  pollfd watched[2] = {{listen_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
   for (;;) {
     if (poll(watched, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return -1;
     }
-    if (watched[1].revents != 0) return;
-    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    if (watched[1].revents != 0) return -1;
+    const int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) return fd;
+  }
+}
+
+void HttpServer::AcceptLoop() {
+  for (;;) {
+    const int fd = AcceptUntilWoken(listen_fd_, wake_fds_[0]);
+    if (fd < 0) return;
     std::lock_guard lock(mutex_);
     if (stopping_) {
       close(fd);

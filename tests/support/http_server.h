@@ -109,6 +109,10 @@ class HttpServer {
   std::thread acceptor_;
 };
 
+// Waits for a connection on the listening socket `listen_fd` and accepts it (close-on-exec);
+// -1 once `wake_fd` is readable (its owner is stopping) or waiting fails.
+int AcceptUntilWoken(int listen_fd, int wake_fd);
+
 // A port on 127.0.0.1 that refuses connections for as long as this object lives: its socket is
 // bound but never listens, so no other program can take the port meanwhile.
 class RefusingPort {
