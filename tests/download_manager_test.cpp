@@ -236,6 +236,35 @@ TEST_F(DownloadTest, DownloadsWithoutAClickAskNothing) {
   EXPECT_TRUE(QDir(folder_.path()).isEmpty());
 }
 
+// A click that opened another page was used there: that page's timer gets no dialog for it.
+TEST_F(DownloadTest, ClickThatOpenedAPageOpensNoDialogThere) {
+  server_.ServeByDefault(test::Reply::Close(test::HttpResponse(
+      "200 OK", kTorrent, "Content-Disposition: attachment; filename=\"auto.torrent\"\r\n")));
+  server_.Serve("/links", test::ClickablePage("<body style='margin:0'><a href='/next' "
+                                              "style='display:block;height:300px'>next</a>"
+                                              "</body>"));
+  server_.Serve(
+      "/next", test::ClickablePage("<body style='margin:0'><a href='/file' style='display:block;"
+                                   "height:300px'>file</a><script>setTimeout(() => location.href = "
+                                   "'/auto', 300);</script></body>"));
+  server_.Serve("/file", test::Reply::Close(test::HttpResponse(
+                             "200 OK", kTorrent,
+                             "Content-Disposition: attachment; filename=\"clicked.torrent\"\r\n")));
+  CountRequests();
+  ClickLinkThenInDialog(Dismiss);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return Viewer().url().path() == u"/next"_s && Viewer().title() == u"ready"_s &&
+               requests_ >= 1;
+      },
+      kGuiTimeout.count()));
+  EXPECT_TRUE(offers_.isEmpty());
+
+  Click(Qt::LeftButton, QPoint(100, 100));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !offers_.isEmpty(); }, kGuiTimeout.count()));
+  EXPECT_EQ(offers_, QStringList{u"clicked.torrent"_s});
+}
+
 // A click whose handler also clicks ten download links from the script gets one dialog: the
 // others come while it is open, or after the click was used.
 TEST_F(DownloadTest, OneClickOpensOneDialog) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QWidget>
 #include <iterator>
 
@@ -197,9 +198,11 @@ class DownloadsWindow : public QWidget {
   }
 };
 
-DownloadManager::DownloadManager(QWebEngineProfile* profile, QWidget* view)
+DownloadManager::DownloadManager(QWebEngineProfile* profile, QWebEngineView* view)
     : QObject(view), window_(view->window()), policy_(*view) {
   connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::Request);
+  // A click that led to another page was used there; a click on a download link changes no page.
+  connect(view, &QWebEngineView::urlChanged, this, [this] { policy_.ForgetGesture(); });
 }
 
 void DownloadManager::Request(QWebEngineDownloadRequest* request) {

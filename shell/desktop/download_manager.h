@@ -18,6 +18,7 @@
 
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
+class QWebEngineView;
 class QWidget;
 
 namespace veltrano {
@@ -37,7 +38,7 @@ class DownloadManager : public QObject {
   Q_OBJECT
 
  public:
-  DownloadManager(QWebEngineProfile* profile, QWidget* view);
+  DownloadManager(QWebEngineProfile* profile, QWebEngineView* view);
 
  private:
   void Request(QWebEngineDownloadRequest* request);

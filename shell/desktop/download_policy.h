@@ -1,8 +1,8 @@
 // Which downloads a browser view may ask about. A page can start downloads from a script in a
 // loop, each of which would open a save dialog that takes the keyboard; only the user's own click
-// or key press in the view (its menus included) may open one, one dialog for each such gesture,
-// and none while another is open. Downloads without a gesture are refused without a dialog, as
-// script pop-ups are.
+// or key press in the view (its menus included) may open one, one dialog for each such gesture
+// on the page where it was made, and none while another is open. Downloads without a gesture are
+// refused without a dialog, as script pop-ups are.
 #pragma once
 
 #include <QElapsedTimer>
@@ -25,6 +25,9 @@ class DownloadPolicy : public QObject {
   // the view within kGestureLifetimeMs, no other download took that gesture, and no save dialog
   // is open. A true answer takes the gesture.
   bool MayAsk();
+
+  // Drops a gesture not yet taken: the view went on to another page, which did not earn it.
+  void ForgetGesture() { since_gesture_.invalidate(); }
 
   // Marks a save dialog open (MayAsk answers false) until EndAsking.
   void BeginAsking() { asking_ = true; }
