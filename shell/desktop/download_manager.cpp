@@ -1,6 +1,7 @@
 #include "shell/desktop/download_manager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -33,6 +34,8 @@ const QString kCancelled = u"已取消"_s;
 const QString kFailed = u"失败：%1"_s;
 const QString kUnknownReason = u"下载中断（引擎的原因 %1：%2）"_s;
 constexpr int kWindowWidth = 420;
+// The engine writes a download to this name beside the chosen one until it is complete.
+const QString kPartialSuffix = u".download"_s;
 
 // Reasons the engine reports that Qt's enumeration does not name (Chromium's own numbers).
 constexpr int kContentLengthMismatch = 38;
@@ -108,6 +111,12 @@ QString StateText(const QWebEngineDownloadRequest& request) {
   return {};
 }
 
+// The engine keeps a failed download's partial file when the server offered ranges, for a
+// resumption that never comes once it has given up; a half file beside the chosen name is no use.
+void RemovePartialFile(const QWebEngineDownloadRequest& request) {
+  QFile::remove(ChosenPath(request) + kPartialSuffix);
+}
+
 }  // namespace
 
 // One download: its file name, a progress bar, its state and, until it has finished, a cancel
@@ -159,6 +168,9 @@ class DownloadRow : public QWidget {
     progress_->setRange(0, total > 0 || request_->isFinished() ? 100 : 0);
     if (total > 0) progress_->setValue(static_cast<int>(request_->receivedBytes() * 100 / total));
     if (request_->state() == QWebEngineDownloadRequest::DownloadCompleted) progress_->setValue(100);
+    if (request_->state() == QWebEngineDownloadRequest::DownloadInterrupted) {
+      RemovePartialFile(*request_);
+    }
     state_->setText(StateText(*request_));
     // Not isFinished: the engine reports the final state before it counts the download finished.
     cancel_->setVisible(request_->state() == QWebEngineDownloadRequest::DownloadInProgress);

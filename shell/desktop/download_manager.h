@@ -6,7 +6,7 @@
 // control and reordering characters replaced; nothing is saved without the user choosing a
 // place, and one click opens one dialog at most. Accepted downloads are listed in one small
 // non-modal window (下载), a row each, with the progress and the outcome; a failure says why in
-// Chinese, and the engine leaves no partial file behind.
+// Chinese and leaves no partial file behind.
 #pragma once
 
 #include <QObject>
