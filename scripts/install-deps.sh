@@ -21,7 +21,8 @@ building=(
 )
 # Testing and benchmarking: GoogleTest, the private X server and xclip to read its clipboard back,
 # the validators of the installed files and the package (lintian; hardening-check from
-# devscripts), the benchmark tools.
+# devscripts), the benchmark tools, and openssl with its headers for the throw-away certificates
+# and the https server of the TLS tests.
 testing=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache xvfb xauth xdotool xclip
