@@ -80,16 +80,19 @@ MainWindow::MainWindow() {
   page_address_label->setBuddy(page_address_);
   result_label->setBuddy(result_);
   keyword_->setAccessibleName(kKeywordBoxName);
-  UseEditBoxMenu(*page_address_);
+  UseEditBoxMenu(*page_address_,
+                 [this](QMenu& menu) { AddSettingsEntry(menu, *page_address_, settings_); });
   UseEditBoxMenu(*result_, [this](QMenu& menu) {
     AddConversionMenus(menu, *page_address_, *result_, conversions_);
+    AddSettingsEntry(menu, *result_, settings_);
   });
+  UsePlainBoxMenu(*keyword_, [this](QMenu& menu) { AddSettingsEntry(menu, *keyword_, settings_); });
 
   cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
 
   browser_->SetAboutToNavigateHandler(LetNavigationProceed);
-  actions_.emplace(
-      ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_, conversions_, jobs_});
+  actions_.emplace(ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_,
+                                conversions_, jobs_, settings_});
   browser_->SetConvertHandler(
       [this](const Text& address) { ConvertBrowserAddress(*actions_, address); });
   connect(convert_button_, &QPushButton::clicked, this, [this] { ConvertPageAddress(*actions_); });
