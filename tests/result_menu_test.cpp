@@ -158,6 +158,8 @@ TEST_F(ResultMenuTest, EveryAddressOfTheListIsChosenIntoBothBoxes) {
                                {"ftp://dl.example/中文 CD1.mkv", true},
                                {"http://dl.example/get?a=1&b=2", true},
                                {"ftp://dl.example/中文 CD3.mkv", true},
+                               {"", true},  // then the entry that hands them all to aria2
+                               {"全部用 aria2 下载(L)", true},
                            }));
   Choose(*every, 2);
   EXPECT_EQ(PageAddress(), Text(entries[2]));
@@ -196,12 +198,13 @@ TEST_F(ResultMenuTest, EveryAddressListsAtMostAHundred) {
     } else {
       ASSERT_NE(every, nullptr);
       const Entries shown = Shown(*every);
-      ASSERT_EQ(shown.size(), row.listed + (row.more ? 1 : 0));
+      // The listed entries, the "…" line when there are more, a separator and 全部用 aria2 下载.
+      ASSERT_EQ(shown.size(), row.listed + (row.more ? 1 : 0) + 2);
       EXPECT_TRUE(shown.front().first.starts_with("ftp://dl.example/")) << shown.front().first;
       // However long the addresses, the menu fits on the screen.
       EXPECT_LE(every->sizeHint().width(), window_.screen()->geometry().width());
       if (row.more) {
-        EXPECT_EQ(shown.back(), std::make_pair(std::string(kMoreCaption), false));
+        EXPECT_EQ(shown[row.listed], std::make_pair(std::string(kMoreCaption), false));
       }
     }
     menu->close();

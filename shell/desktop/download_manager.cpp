@@ -101,12 +101,29 @@ class DownloadsWindow : public QWidget {
   }
 
   // Newest first.
-  void Add(QWebEngineDownloadRequest* request) {
-    static_cast<QVBoxLayout*>(layout())->insertWidget(0, DownloadRow(request, this));
+  void Add(QWidget* row) {
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, row);
     show();
     raise();
   }
 };
+
+namespace {
+
+// The 下载 window of `window`, created when it has none (or closed it, which deletes it).
+DownloadsWindow* DownloadsWindowOf(QWidget* window) {
+  auto* list = window->findChild<DownloadsWindow*>(QString::fromUtf8(kDownloadsWindowName),
+                                                   Qt::FindDirectChildrenOnly);
+  return list != nullptr ? list : new DownloadsWindow(window);
+}
+
+}  // namespace
+
+void ShowDownloadRow(QWidget* window, QWidget* row) {
+  DownloadsWindow* list = DownloadsWindowOf(window);
+  row->setParent(list);
+  list->Add(row);
+}
 
 DownloadManager::DownloadManager(QWebEngineProfile* profile, QWidget* window)
     : QObject(window), window_(window->window()) {
@@ -128,8 +145,8 @@ void DownloadManager::Request(QWebEngineDownloadRequest* request) {
   request->setDownloadDirectory(chosen.absolutePath());
   request->setDownloadFileName(chosen.fileName());
   request->accept();
-  if (list_ == nullptr) list_ = new DownloadsWindow(window_);
-  list_->Add(request);
+  DownloadsWindow* list = DownloadsWindowOf(window_);
+  list->Add(DownloadRow(request, list));
 }
 
 }  // namespace veltrano

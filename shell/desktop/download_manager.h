@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 class QWebEngineDownloadRequest;
@@ -24,6 +23,10 @@ inline constexpr const char* kDownloadCancelName = "取消下载";
 
 class DownloadsWindow;
 
+// Puts `row` at the top of `window`'s 下载 window, which is created as needed and shown: how
+// downloads made elsewhere (by aria2) are listed beside the browser's. The window takes `row`.
+void ShowDownloadRow(QWidget* window, QWidget* row);
+
 // Handles `profile`'s download requests while it exists. `window` parents the save dialog and
 // the downloads window. One per profile: each would ask for every download.
 class DownloadManager : public QObject {
@@ -36,7 +39,6 @@ class DownloadManager : public QObject {
   void Request(QWebEngineDownloadRequest* request);
 
   QWidget* window_;
-  QPointer<DownloadsWindow> list_;
 };
 
 }  // namespace veltrano

@@ -43,10 +43,10 @@ void AddPair(QMenu& menu, const QString& caption, EditBox& page_box, EditBox& re
                    });
 }
 
-void AddEveryAddress(QMenu& menu, EditBox& page_box, EditBox& result_box,
-                     const ConversionHistory& history) {
+QMenu* AddEveryAddress(QMenu& menu, EditBox& page_box, EditBox& result_box,
+                       const ConversionHistory& history) {
   const std::vector<Text>& entries = history.LastEntries();
-  if (entries.size() < 2) return;
+  if (entries.size() < 2) return nullptr;
   QMenu* every = menu.addMenu(QString::fromUtf8(kEveryAddressCaption));
   every->setObjectName(QString::fromUtf8(kEveryAddressName));
   const std::size_t listed = std::min(entries.size(), kMaxListedAddresses);
@@ -58,6 +58,7 @@ void AddEveryAddress(QMenu& menu, EditBox& page_box, EditBox& result_box,
   if (listed < entries.size() || history.LastEntriesTruncated()) {
     every->addAction(QString::fromUtf8(kMoreCaption))->setEnabled(false);
   }
+  return every;
 }
 
 void AddRecentConversions(QMenu& menu, EditBox& page_box, EditBox& result_box,
@@ -75,10 +76,11 @@ void AddRecentConversions(QMenu& menu, EditBox& page_box, EditBox& result_box,
 
 }  // namespace
 
-void AddConversionMenus(QMenu& menu, EditBox& page_box, EditBox& result_box,
-                        const ConversionHistory& history) {
-  AddEveryAddress(menu, page_box, result_box, history);
+QMenu* AddConversionMenus(QMenu& menu, EditBox& page_box, EditBox& result_box,
+                          const ConversionHistory& history) {
+  QMenu* every = AddEveryAddress(menu, page_box, result_box, history);
   AddRecentConversions(menu, page_box, result_box, history);
+  return every;
 }
 
 }  // namespace veltrano

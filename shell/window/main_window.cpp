@@ -11,6 +11,8 @@
 #include "shell/browser/cookie_mirror.h"
 #include "shell/browser/html_viewer.h"
 #include "shell/conversion/actions.h"
+#include "shell/desktop/aria2_downloads.h"
+#include "shell/menus/aria2_menu.h"
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
 
@@ -82,13 +84,17 @@ MainWindow::MainWindow() {
   keyword_->setAccessibleName(kKeywordBoxName);
   UseEditBoxMenu(*page_address_,
                  [this](QMenu& menu) { AddSettingsEntry(menu, *page_address_, settings_); });
+  cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
+  aria2_ = new Aria2Downloads(settings_, this);
   UseEditBoxMenu(*result_, [this](QMenu& menu) {
-    AddConversionMenus(menu, *page_address_, *result_, conversions_);
+    const Aria2MenuSources aria2{*result_, conversions_, *cookies_, *aria2_};
+    if (QMenu* every = AddConversionMenus(menu, *page_address_, *result_, conversions_)) {
+      AddAria2DownloadAll(*every, aria2);
+    }
+    AddAria2Download(menu, aria2);
     AddSettingsEntry(menu, *result_, settings_);
   });
   UsePlainBoxMenu(*keyword_, [this](QMenu& menu) { AddSettingsEntry(menu, *keyword_, settings_); });
-
-  cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
 
   browser_->SetAboutToNavigateHandler(LetNavigationProceed);
   actions_.emplace(ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_,

@@ -30,6 +30,7 @@ class QMoveEvent;
 
 namespace veltrano {
 
+class Aria2Downloads;
 class CookieMirror;
 class HtmlViewer;
 
@@ -76,6 +77,7 @@ class MainWindow : public QWidget {
   EditBox* keyword_;
   Button* search_button_;
   CookieMirror* cookies_;
+  Aria2Downloads* aria2_;
   ConversionHistory conversions_;
   Settings settings_;
   ConversionJobs jobs_{*this};

@@ -1,0 +1,31 @@
+"""An anonymous read-only FTP server on 127.0.0.1 for the downloaders' tests.
+
+Serves the folder given as its only argument at a port the system picks and prints that port on
+a line of its own. File names travel as their raw bytes (GBK ones included): each byte a client
+sends in a path reaches the file system unchanged, as on an old Chinese film site's server.
+"""
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+class RawBytesHandler(FTPHandler):
+    # Bytes that are not UTF-8 become surrogates on the way in and the same bytes on the way out,
+    # both to the file system and in listings.
+    unicode_errors = "surrogateescape"
+
+
+def main():
+    authorizer = DummyAuthorizer()
+    authorizer.add_anonymous(sys.argv[1], perm="elr")
+    RawBytesHandler.authorizer = authorizer
+    RawBytesHandler.passive_ports = None
+    server = FTPServer(("127.0.0.1", 0), RawBytesHandler)
+    print(server.address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
