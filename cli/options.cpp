@@ -20,9 +20,15 @@ const char* const kUsageText =
     "      --all              print every entry of the page's download list, one a line; lines\n"
     "                         then no longer match pages: use --json to tell pages apart\n"
     "      --json             print one JSON object a line per page: \"page\", \"entries\" (each\n"
-    "                         with \"raw\" and \"address\"), \"truncated\", \"status\" and "
-    "\"error\";\n"
+    "                         with \"raw\", \"address\", \"url\" and \"name\"), \"truncated\",\n"
+    "                         \"status\" and \"error\";\n"
     "                         every entry is listed\n"
+    "      --url              print each address as a downloader takes it: bytes 0x80 and above,\n"
+    "                         spaces and control bytes as %XX; plain ASCII, exact for any\n"
+    "                         downloader (what 复制下载地址 copies in the window)\n"
+    "      --aria2            print aria2's input-file form: the --url line, then \"  out=NAME\"\n"
+    "                         with the file's name in UTF-8 (veltrano-convert --aria2 -i FILE |\n"
+    "                         aria2c -i -)\n"
     "      --raw              print the entry as it stands in the page, without decoding it\n"
     "      --bytes            print the bytes exactly as found (GBK or UTF-8), neither converted\n"
     "                         nor escaped: for programs that read bytes, not for terminals\n"
@@ -64,6 +70,8 @@ constexpr OptionRow kOptionRows[] = {
     {"bytes", '\0', false, Id::kFlag, &CliOptions::bytes},
     {"all", '\0', false, Id::kFlag, &CliOptions::all},
     {"json", '\0', false, Id::kFlag, &CliOptions::json},
+    {"url", '\0', false, Id::kFlag, &CliOptions::url},
+    {"aria2", '\0', false, Id::kFlag, &CliOptions::aria2},
     {"quiet", 'q', false, Id::kFlag, &CliOptions::quiet},
     {"insecure", 'k', false, Id::kFlag, &CliOptions::insecure},
     {"jobs", '\0', true, Id::kJobs},
@@ -160,6 +168,23 @@ std::optional<std::string> Conflict(const CliOptions& options) {
   if (options.json && options.bytes) return "--json and --bytes cannot be used together";
   if (options.json && options.raw) {
     return "--json and --raw cannot be used together (--json gives the raw entries)";
+  }
+  // --url and --aria2 are output forms of their own, like --json.
+  const struct {
+    bool given;
+    const char* name;
+  } forms[] = {{options.url, "--url"},
+               {options.aria2, "--aria2"},
+               {options.json, "--json"},
+               {options.raw, "--raw"},
+               {options.bytes, "--bytes"}};
+  for (const auto& ascii : {forms[0], forms[1]}) {
+    if (!ascii.given) continue;
+    for (const auto& other : forms) {
+      if (other.given && other.name != ascii.name) {
+        return std::string(ascii.name) + " and " + other.name + " cannot be used together";
+      }
+    }
   }
   return std::nullopt;
 }

@@ -29,6 +29,7 @@
 #include "shell/menus/aria2_menu.h"
 #include "shell/menus/result_menu.h"
 #include "shell/settings/settings.h"
+#include "tests/support/ftp_server.h"
 #include "tests/support/http_server.h"
 #include "tests/support/loopback_programs.h"
 #include "tests/support/shown_window.h"
@@ -59,14 +60,13 @@ class Aria2Test : public test::ShownWindowTest {
     window_.Browser().SetAboutToNavigateHandler([]() -> std::optional<bool> { return false; });
     ASSERT_TRUE(ftp_root_.isValid());
     std::ofstream(ftp_root_.path().toStdString() + "/" + kFtpFile, std::ios::binary) << kFtpBytes;
-    ftp_ = std::make_unique<test::FtpServer>(ftp_root_.path());
+    ftp_ = std::make_unique<test::FtpServer>(ftp_root_.path().toStdString());
     ASSERT_TRUE(ftp_->ok());
     server_.Serve(kHttpPath, Reply::Close(HttpResponse("200 OK", kHttpBytes)));
     const std::string http_entry = "http%3A%2F%2F127.0.0.1%3A" + std::to_string(server_.port()) +
                                    "%2Ffiles%2F%D5%BD%C0%C7.mkv";
-    const std::string ftp_entry = "ftp%3A%2F%2F127.0.0.1%3A" +
-                                  ftp_->Url("").substr(std::string("ftp://127.0.0.1:").size()) +
-                                  "%2F%B0%D4%CD%F5.rmvb";
+    const std::string ftp_entry =
+        "ftp%3A%2F%2F127.0.0.1%3A" + std::to_string(ftp_->port()) + "%2F%B0%D4%CD%F5.rmvb";
     server_.Serve("/film/1.html",
                   Reply::Close(HttpResponse("200 OK", "<script>var g_downUrlList=[\"" + http_entry +
                                                           "\",\"" + ftp_entry + "\"];</script>")));

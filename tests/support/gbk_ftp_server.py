@@ -4,6 +4,7 @@ Serves the folder given as its only argument at a port the system picks and prin
 a line of its own. File names travel as their raw bytes (GBK ones included): each byte a client
 sends in a path reaches the file system unchanged, as on an old Chinese film site's server.
 """
+import logging
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -24,6 +25,8 @@ def main():
     RawBytesHandler.passive_ports = None
     server = FTPServer(("127.0.0.1", 0), RawBytesHandler)
     print(server.address[1], flush=True)
+    # Only what goes wrong, not every session, reaches the test's output.
+    logging.basicConfig(level=logging.WARNING)
     server.serve_forever()
 
 

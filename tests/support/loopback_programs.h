@@ -1,6 +1,5 @@
-// Real downloaders' counterparts for the tests, each a program started on 127.0.0.1 at a port
-// the system picks and stopped with its object: an FTP server that names files by raw GBK bytes,
-// and an aria2c with JSON-RPC and a secret.
+// aria2c for the window's tests, started on 127.0.0.1 at a port the system picks, with JSON-RPC
+// and a secret, and stopped with its object.
 #pragma once
 
 #include <QByteArray>
@@ -56,26 +55,6 @@ inline quint16 FreeLoopbackPort() {
   QTcpServer probe;
   return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
-
-// tests/support/gbk_ftp_server.py serving `folder` anonymously.
-class FtpServer {
- public:
-  explicit FtpServer(const QString& folder)
-      : program_(QStringLiteral(VELTRANO_TEST_PYTHON),
-                 {QStringLiteral(VELTRANO_FTP_SERVER), folder}, "starting FTP server") {
-    const QByteArray& out = program_.output();
-    port_ = out.left(out.indexOf('\n')).trimmed().toInt();
-  }
-  bool ok() const { return program_.ok() && port_ > 0; }
-  // "ftp://127.0.0.1:<port>" followed by `path`.
-  std::string Url(const std::string& path) const {
-    return "ftp://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  LoopbackProgram program_;
-  int port_ = 0;
-};
 
 // aria2c with JSON-RPC on a free loopback port and the secret `secret`, saving into `folder`.
 class Aria2Daemon {
