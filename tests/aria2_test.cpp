@@ -17,6 +17,7 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -71,7 +72,11 @@ class Aria2Test : public test::ShownWindowTest {
                   Reply::Close(HttpResponse("200 OK", "<script>var g_downUrlList=[\"" + http_entry +
                                                           "\",\"" + ftp_entry + "\"];</script>")));
   }
-  void TearDown() override { window_.UserSettings().Change({}); }
+  void TearDown() override {
+    window_.UserSettings().Change({});
+    // Qt cannot name a file whose name is not UTF-8, so QTemporaryDir would leave it behind.
+    std::filesystem::remove(ftp_root_.path().toStdString() + "/" + kFtpFile);
+  }
 
   // Converts the film page as a user would: its address typed, 转换 clicked.
   void ConvertFilmPage() {

@@ -12,10 +12,23 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
+TRANSFER_COMPLETE_DELAY = 0.05  # seconds
+
+
 class RawBytesHandler(FTPHandler):
     # Bytes that are not UTF-8 become surrogates on the way in and the same bytes on the way out,
     # both to the file system and in listings.
     unicode_errors = "surrogateescape"
+
+    def respond(self, resp, *args, **kwargs):
+        # On loopback a small file is sent within a millisecond, so "226 Transfer complete" can
+        # reach the client in the same read as the "125" before it, and aria2 then waits for a
+        # 226 it has already received. A real server across a network is not that fast.
+        if resp.startswith("226"):
+            self.ioloop.call_later(TRANSFER_COMPLETE_DELAY, FTPHandler.respond, self, resp, *args,
+                                   **kwargs)
+        else:
+            FTPHandler.respond(self, resp, *args, **kwargs)
 
 
 def main():
