@@ -4,20 +4,18 @@
 
 #include "extract/download_address.h"
 #include "extract/download_name.h"
-#include "extract/percent_decode.h"
 
 namespace veltrano {
 
 std::string JsonLine(std::string_view page_address, const Conversion& page,
                      TerminalText& utf8_text) {
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-  for (const Text& raw : page.entries) {
-    const Text address = DecodePercentEscapes(raw);
+  for (const ListEntry& entry : page.entries) {
     // "url" is pure ASCII and "name" valid UTF-8 without control characters, as they stand.
-    entries.push_back({{"raw", utf8_text(raw.bytes())},
-                       {"address", utf8_text(address.bytes())},
-                       {"url", DownloadAddress(address)},
-                       {"name", DownloadName(address)}});
+    entries.push_back({{"raw", utf8_text(entry.raw.bytes())},
+                       {"address", utf8_text(entry.address.bytes())},
+                       {"url", DownloadAddress(entry.address)},
+                       {"name", DownloadName(entry.address)}});
   }
   nlohmann::ordered_json line = {
       {"page", utf8_text(page_address)},

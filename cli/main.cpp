@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <exception>
 #include <iostream>
 #include <thread>
 #include <variant>
@@ -9,11 +10,11 @@
 #include "cli/input.h"
 #include "cli/json_output.h"
 #include "cli/options.h"
-#include "cli/ordered_jobs.h"
 #include "cli/page_output.h"
 #include "cli/progress.h"
 #include "cli/retry.h"
 #include "cli/terminal_text.h"
+#include "extract/ordered_jobs.h"
 #include "extract/page_address.h"
 
 namespace {
@@ -33,7 +34,7 @@ int Run(const std::vector<std::string>& args, veltrano::TerminalText& text) {
   }
   const CliOptions& options = std::get<CliOptions>(parsed);
   if (options.action == CliOptions::Action::kHelp) {
-    std::cout << kUsageText;
+    std::cout << UsageText();
     return kExitSuccess;
   }
   if (options.action == CliOptions::Action::kVersion) {
@@ -60,32 +61,43 @@ int Run(const std::vector<std::string>& args, veltrano::TerminalText& text) {
                     ShowsProgress(isatty(STDERR_FILENO) == 1, addresses.size(), options.quiet));
   const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
   bool all_converted = true;
-  RunInOrder<Conversion>(
-      addresses.size(), options.jobs,
-      [&](std::size_t i) {
-        // Read as the window reads a pasted address: "www.site.example/x" is an http address.
-        return ConvertWithRetries(NormalisePageAddress(Text(addresses[i])), conversion_options,
-                                  options.retries, sleep);
-      },
-      [&](std::size_t i, Conversion& page) {
-        all_converted = all_converted && page.ok();
-        // The progress line shares its terminal with whatever else is printed there.
-        if (output_is_terminal) progress.Clear();
-        if (!options.quiet) {
-          const std::string reasons = ReasonLines(addresses[i], page, text);
-          if (!reasons.empty()) {
-            progress.Clear();
-            std::cerr << reasons;
-          }
-        }
-        if (options.json) {
-          std::cout << JsonLine(addresses[i], page, json_text) << '\n';
-        } else {
-          std::cout << TextLines(page, options, text);
-        }
-        std::cout.flush();
-        progress.PageDone(!page.ok());
-      });
+  const auto print = [&](std::size_t i, Conversion& page) {
+    all_converted = all_converted && page.ok();
+    // The progress line shares its terminal with whatever else is printed there.
+    if (output_is_terminal) progress.Clear();
+    if (!options.quiet) {
+      const std::string reasons = ReasonLines(addresses[i], page, text);
+      if (!reasons.empty()) {
+        progress.Clear();
+        std::cerr << reasons;
+      }
+    }
+    if (options.json) {
+      std::cout << JsonLine(addresses[i], page, json_text) << '\n';
+    } else {
+      std::cout << TextLines(page, options, text);
+    }
+    std::cout.flush();
+    progress.PageDone(!page.ok());
+  };
+  try {
+    RunInOrder<Conversion>(
+        addresses.size(), options.jobs,
+        [&](std::size_t i) {
+          // Read as the window reads a pasted address: "www.site.example/x" is an http address.
+          return ConvertWithRetries(NormalisePageAddress(Text(addresses[i])), conversion_options,
+                                    options.retries, sleep);
+        },
+        print,
+        [&](std::size_t i, std::exception_ptr error) {
+          Conversion page = FailedPage(error);
+          print(i, page);
+        });
+  } catch (const std::exception& error) {
+    // Printing a page's failure failed as well: stop with what was printed.
+    std::cerr << ProgramMessage(error.what(), text);
+    return kExitSomeFailed;
+  }
   return all_converted ? kExitSuccess : kExitSomeFailed;
 }
 

@@ -1,12 +1,75 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
 
 namespace veltrano {
 
-const char* const kUsageText =
+namespace {
+
+enum class Id { kHelp, kVersion, kFlag, kJobs, kRetries, kTimeout, kCookies, kInputFile };
+
+struct OptionRow {
+  const char* long_name;
+  char short_name;         // '\0': none
+  const char* value_name;  // null: the option takes no value
+  Id id;
+  // What --help says of it; each "\n" starts a further line of the description.
+  const char* help;
+  bool CliOptions::*flag = nullptr;  // for Id::kFlag: the member it sets
+
+  bool takes_value() const { return value_name != nullptr; }
+};
+
+// In the order --help lists them.
+constexpr OptionRow kOptionRows[] = {
+    {"input-file", 'i', "FILE", Id::kInputFile,
+     "read page addresses from FILE, one a line ('-': standard input)"},
+    {"all", '\0', nullptr, Id::kFlag,
+     "print every entry of the page's download list, one a line; lines\n"
+     "then no longer match pages: use --json to tell pages apart",
+     &CliOptions::all},
+    {"json", '\0', nullptr, Id::kFlag,
+     "print one JSON object a line per page: \"page\", \"entries\" (each\n"
+     "with \"raw\", \"address\", \"url\" and \"name\"), \"truncated\", \"status\"\n"
+     "and \"error\"; every entry is listed",
+     &CliOptions::json},
+    {"url", '\0', nullptr, Id::kFlag,
+     "print each address as a downloader takes it: bytes 0x80 and above,\n"
+     "spaces and control bytes as %XX; plain ASCII, exact for any\n"
+     "downloader (what 复制下载地址 copies in the window)",
+     &CliOptions::url},
+    {"aria2", '\0', nullptr, Id::kFlag,
+     "print aria2's input-file form: the --url line, then \"  out=NAME\"\n"
+     "with the file's name in UTF-8 (veltrano-convert --aria2 -i FILE |\n"
+     "aria2c -i -)",
+     &CliOptions::aria2},
+    {"raw", '\0', nullptr, Id::kFlag,
+     "print the entry as it stands in the page, without decoding it", &CliOptions::raw},
+    {"bytes", '\0', nullptr, Id::kFlag,
+     "print the bytes exactly as found (GBK or UTF-8), neither converted\n"
+     "nor escaped: for programs that read bytes, not for terminals",
+     &CliOptions::bytes},
+    {"jobs", '\0', "N", Id::kJobs, "fetch up to N pages at once (default 4, at most 64)"},
+    {"retries", '\0', "N", Id::kRetries,
+     "fetch a page again up to N times (default 0) when no response\n"
+     "came or its body broke off, waiting 1, 2, 4, ... s (at most 30)"},
+    {"timeout", '\0', "SECONDS", Id::kTimeout,
+     "limit for connecting and for waiting on data (default 30 and 60)"},
+    {"cookies", '\0', "FILE", Id::kCookies,
+     "send the matching cookies of a Netscape-format cookie file (as\n"
+     "curl, wget and yt-dlp read); the file is never written"},
+    {"insecure", 'k', nullptr, Id::kFlag, "do not verify the server's TLS certificate",
+     &CliOptions::insecure},
+    {"quiet", 'q', nullptr, Id::kFlag, "print no reason lines on standard error",
+     &CliOptions::quiet},
+    {"help", 'h', nullptr, Id::kHelp, "show this help and exit"},
+    {"version", '\0', nullptr, Id::kVersion, "show the version and exit"},
+};
+
+constexpr const char* kUsageHead =
     "Usage: veltrano-convert [OPTIONS] [PAGE_ADDRESS...]\n"
     "Print the real download address of each film page, one line per page, in the order given.\n"
     "The page is fetched and the first entry of its download list (g_downUrlList) is\n"
@@ -15,33 +78,9 @@ const char* const kUsageText =
     "blank lines and lines starting with '#' are skipped. An address without a scheme is\n"
     "fetched with http:// in front.\n"
     "\n"
-    "Options:\n"
-    "  -i, --input-file FILE  read page addresses from FILE, one a line ('-': standard input)\n"
-    "      --all              print every entry of the page's download list, one a line; lines\n"
-    "                         then no longer match pages: use --json to tell pages apart\n"
-    "      --json             print one JSON object a line per page: \"page\", \"entries\" (each\n"
-    "                         with \"raw\", \"address\", \"url\" and \"name\"), \"truncated\",\n"
-    "                         \"status\" and \"error\";\n"
-    "                         every entry is listed\n"
-    "      --url              print each address as a downloader takes it: bytes 0x80 and above,\n"
-    "                         spaces and control bytes as %XX; plain ASCII, exact for any\n"
-    "                         downloader (what 复制下载地址 copies in the window)\n"
-    "      --aria2            print aria2's input-file form: the --url line, then \"  out=NAME\"\n"
-    "                         with the file's name in UTF-8 (veltrano-convert --aria2 -i FILE |\n"
-    "                         aria2c -i -)\n"
-    "      --raw              print the entry as it stands in the page, without decoding it\n"
-    "      --bytes            print the bytes exactly as found (GBK or UTF-8), neither converted\n"
-    "                         nor escaped: for programs that read bytes, not for terminals\n"
-    "      --jobs N           fetch up to N pages at once (default 4, at most 64)\n"
-    "      --retries N        fetch a page again up to N times (default 0) when no response\n"
-    "                         came or its body broke off, waiting 1, 2, 4, ... s (at most 30)\n"
-    "      --timeout SECONDS  limit for connecting and for waiting on data (default 30 and 60)\n"
-    "      --cookies FILE     send the matching cookies of a Netscape-format cookie file (as\n"
-    "                         curl, wget and yt-dlp read); the file is never written\n"
-    "  -k, --insecure         do not verify the server's TLS certificate\n"
-    "  -q, --quiet            print no reason lines on standard error\n"
-    "  -h, --help             show this help and exit\n"
-    "      --version          show the version and exit\n"
+    "Options:\n";
+
+constexpr const char* kUsageTail =
     "\n"
     "Text is printed in the locale's encoding: an address that is valid UTF-8 is read as UTF-8,\n"
     "any other as GBK. Control characters, and bytes that cannot be shown, are printed as %XX.\n"
@@ -51,35 +90,9 @@ const char* const kUsageText =
     "Exit status: 0 when every page gave an address, 1 when any gave none or the output could\n"
     "not be written, 2 for a usage error or a file that cannot be read.\n";
 
-namespace {
-
-enum class Id { kHelp, kVersion, kFlag, kJobs, kRetries, kTimeout, kCookies, kInputFile };
-
-struct OptionRow {
-  const char* long_name;
-  char short_name;  // '\0': none
-  bool takes_value;
-  Id id;
-  bool CliOptions::*flag = nullptr;  // for Id::kFlag: the member it sets
-};
-
-constexpr OptionRow kOptionRows[] = {
-    {"help", 'h', false, Id::kHelp},
-    {"version", '\0', false, Id::kVersion},
-    {"raw", '\0', false, Id::kFlag, &CliOptions::raw},
-    {"bytes", '\0', false, Id::kFlag, &CliOptions::bytes},
-    {"all", '\0', false, Id::kFlag, &CliOptions::all},
-    {"json", '\0', false, Id::kFlag, &CliOptions::json},
-    {"url", '\0', false, Id::kFlag, &CliOptions::url},
-    {"aria2", '\0', false, Id::kFlag, &CliOptions::aria2},
-    {"quiet", 'q', false, Id::kFlag, &CliOptions::quiet},
-    {"insecure", 'k', false, Id::kFlag, &CliOptions::insecure},
-    {"jobs", '\0', true, Id::kJobs},
-    {"retries", '\0', true, Id::kRetries},
-    {"timeout", '\0', true, Id::kTimeout},
-    {"cookies", '\0', true, Id::kCookies},
-    {"input-file", 'i', true, Id::kInputFile},
-};
+// Where an option's description starts in --help, and the spaces before its short form.
+constexpr std::size_t kHelpColumn = 25;
+constexpr std::size_t kOptionIndent = 2;
 
 const OptionRow* FindLong(std::string_view name) {
   for (const OptionRow& row : kOptionRows) {
@@ -191,6 +204,24 @@ std::optional<std::string> Conflict(const CliOptions& options) {
 
 }  // namespace
 
+std::string UsageText() {
+  std::string text = kUsageHead;
+  for (const OptionRow& row : kOptionRows) {
+    std::string names(kOptionIndent, ' ');
+    names += row.short_name != '\0' ? std::string{'-', row.short_name, ',', ' '} : "    ";
+    names += std::string("--") + row.long_name;
+    if (row.takes_value()) names += std::string(" ") + row.value_name;
+    names.resize(std::max(names.size() + 2, kHelpColumn), ' ');
+    text += names;
+    for (const char* c = row.help; *c != '\0'; ++c) {
+      text += *c;
+      if (*c == '\n') text.append(kHelpColumn, ' ');
+    }
+    text += '\n';
+  }
+  return text + kUsageTail;
+}
+
 std::variant<CliOptions, UsageError> ParseOptions(const std::vector<std::string>& args) {
   CliOptions options;
   bool only_addresses = false;
@@ -207,7 +238,7 @@ std::variant<CliOptions, UsageError> ParseOptions(const std::vector<std::string>
     // Each option met here: its row and, for one that takes a value, where the value is.
     const auto take_value = [&](const OptionRow& row, std::optional<std::string> inline_value,
                                 const std::string& shown) -> std::optional<std::string> {
-      if (!row.takes_value) {
+      if (!row.takes_value()) {
         if (inline_value) return "option '" + shown + "' takes no value";
         return Apply(row, "", options);
       }
@@ -232,9 +263,9 @@ std::variant<CliOptions, UsageError> ParseOptions(const std::vector<std::string>
         const OptionRow* row = FindShort(arg[k]);
         if (row == nullptr) return UsageError{"unknown option '" + shown + "'"};
         std::optional<std::string> inline_value;
-        if (row->takes_value && k + 1 < arg.size()) inline_value = arg.substr(k + 1);
+        if (row->takes_value() && k + 1 < arg.size()) inline_value = arg.substr(k + 1);
         error = take_value(*row, inline_value, shown);
-        if (row->takes_value) break;
+        if (row->takes_value()) break;
       }
     }
     if (error) return UsageError{*error};

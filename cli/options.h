@@ -17,8 +17,8 @@ inline constexpr std::size_t kMaxJobs = 64;
 inline constexpr unsigned kMaxRetries = 100;
 inline constexpr int kMaxTimeoutSeconds = 86400;
 
-// The text --help prints.
-extern const char* const kUsageText;
+// The text --help prints, its option lines made from the option table that ParseOptions reads.
+std::string UsageText();
 
 struct CliOptions {
   enum class Action { kConvert, kHelp, kVersion };

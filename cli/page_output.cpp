@@ -2,11 +2,12 @@
 
 #include "extract/download_address.h"
 #include "extract/download_name.h"
-#include "extract/percent_decode.h"
 
 namespace veltrano {
 namespace {
 
+constexpr const char* kInternalError = "internal error: ";
+constexpr const char* kUnknownException = "an exception of unknown type";
 constexpr const char* kListCut = "download list too long: only its first entries are listed";
 
 std::string ReasonLine(std::string_view page_address, std::string_view reason, TerminalText& text) {
@@ -18,8 +19,8 @@ std::string ReasonLine(std::string_view page_address, std::string_view reason, T
 
 std::string TextLines(const Conversion& page, const CliOptions& options, TerminalText& text) {
   std::string lines;
-  const auto add = [&](const Text& raw) {
-    const Text shown = options.raw ? raw : DecodePercentEscapes(raw);
+  const auto add = [&](const ListEntry& entry) {
+    const Text& shown = options.raw ? entry.raw : entry.address;
     if (options.url || options.aria2) {
       lines += DownloadAddress(shown);
       const std::string name = options.aria2 ? DownloadName(shown) : std::string();
@@ -32,9 +33,9 @@ std::string TextLines(const Conversion& page, const CliOptions& options, Termina
   };
   if (!page.ok()) return "\n";
   if (!options.all) {
-    add(page.entry);
+    add(page.first);
   } else {
-    for (const Text& raw : page.entries) add(raw);
+    for (const ListEntry& entry : page.entries) add(entry);
   }
   return lines.empty() ? "\n" : lines;
 }
@@ -44,6 +45,20 @@ std::string ReasonLines(std::string_view page_address, const Conversion& page, T
   if (!page.ok()) lines += ReasonLine(page_address, DescribeFailure(page), text);
   if (page.entries_truncated) lines += ReasonLine(page_address, kListCut, text);
   return lines;
+}
+
+Conversion FailedPage(const std::exception_ptr& error) {
+  Conversion page;
+  page.failure = ConversionFailure::kNoResponse;
+  page.detail = kInternalError;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    page.detail += e.what();
+  } catch (...) {
+    page.detail += kUnknownException;
+  }
+  return page;
 }
 
 std::string ProgramMessage(std::string_view message, TerminalText& text) {

@@ -8,21 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "extract/display_rule.h"
+
 namespace veltrano {
 
 // The codeset printed text should use: the locale's (after setlocale(LC_ALL, "")), or UTF-8
 // where the locale is the plain C/POSIX one, whose ASCII cannot show the addresses at all.
 std::string OutputCodeset();
-
-enum class SourceEncoding { kGbk, kUtf8 };
-
-// How a decoded address is read for display: as UTF-8 when it is valid UTF-8 and holds at least
-// one byte 0x80 or above (the rule browsers use for escaped addresses), else as GBK (GB18030).
-// A short GBK name can be valid UTF-8 by chance; it is then shown wrongly (--bytes is exact).
-SourceEncoding DisplayEncodingOf(std::string_view bytes);
-
-// Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
 
 // Converts to one codeset and escapes as "%XX" (capital hex) everything that could act on a
 // terminal or that cannot be shown: C0 control bytes and DEL; characters that become C1 controls

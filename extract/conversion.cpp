@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "extract/list_entry.h"
-#include "extract/percent_decode.h"
+#include "extract/list_scanner.h"
 
 namespace veltrano {
 namespace {
@@ -46,6 +45,15 @@ ConversionFailure FailureOf(const FetchResult& fetch, const ListCut& cut) {
 
 }  // namespace
 
+ListEntryFetch FetchListEntries(const Text& address, ListMode mode, const FetchOptions& options) {
+  ListEntryScanner scanner(mode);
+  ListEntryFetch result;
+  result.fetch = FetchStreaming(
+      address, [&scanner](std::string_view piece) { return scanner.Feed(piece); }, options);
+  result.cut = scanner.Finish();
+  return result;
+}
+
 Conversion ConvertPage(const Text& page_address, const ConversionOptions& options) {
   ListEntryFetch fetched = FetchListEntries(
       page_address, options.every_entry ? ListMode::kEveryEntry : ListMode::kFirstEntry,
@@ -56,9 +64,11 @@ Conversion ConvertPage(const Text& page_address, const ConversionOptions& option
   conversion.failure = FailureOf(fetched.fetch, fetched.cut);
   conversion.list_found = fetched.cut.outcome != ListOutcome::kNoList;
   if (!conversion.ok()) return conversion;
-  conversion.entry = std::move(fetched.cut.entry);
-  conversion.address = DecodePercentEscapes(conversion.entry);
-  conversion.entries = std::move(fetched.cut.entries);
+  conversion.entries.reserve(fetched.cut.entries.size());
+  for (Text& raw : fetched.cut.entries) conversion.entries.push_back(DecodeEntry(std::move(raw)));
+  // With every entry listed, the first is already decoded there.
+  conversion.first = conversion.entries.empty() ? DecodeEntry(std::move(fetched.cut.entry))
+                                                : conversion.entries.front();
   conversion.entries_truncated = fetched.cut.entries_truncated;
   return conversion;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "extract/fetch.h"
+#include "extract/list_entry.h"
 #include "text/text.h"
 
 namespace veltrano {
@@ -32,14 +33,12 @@ struct ConversionOptions {
 
 struct Conversion {
   ConversionFailure failure = ConversionFailure::kNone;
-  // The first entry as the page writes it, still percent-encoded; empty on failure.
-  Text entry;
-  // DecodePercentEscapes(entry): the real download address; empty on failure.
-  Text address;
-  // With every_entry: `entry`, then each later quoted entry of the list in order, raw, as
-  // ListCut::entries gives them (from the list body's first kMaxListedBodyBytes). Empty on
-  // failure.
-  std::vector<Text> entries;
+  // The list's first entry, raw and decoded; both empty on failure.
+  ListEntry first;
+  // With every_entry: `first`, then each later quoted entry of the list in order, as
+  // ListCut::entries gives them (from the list body's first kMaxListedBodyBytes), each decoded.
+  // Empty on failure.
+  std::vector<ListEntry> entries;
   // With every_entry: whether the list body was longer than the part entries are taken from.
   bool entries_truncated = false;
   // The final response's HTTP status, or 0 when no response arrived.
@@ -51,6 +50,17 @@ struct Conversion {
 
   bool ok() const { return failure == ConversionFailure::kNone; }
 };
+
+struct ListEntryFetch {
+  FetchResult fetch;  // how the fetch went
+  ListCut cut;        // as CutDownloadList gives it for the bytes received
+};
+
+// Fetches `address` and cuts its list from the body as it streams in (ListEntryScanner), so the
+// page is never held whole; the transfer ends as soon as the cut is settled. The cut is the one
+// CutDownloadList(BytesToText(body), mode) gives, whatever the HTTP status.
+ListEntryFetch FetchListEntries(const Text& address, ListMode mode,
+                                const FetchOptions& options = {});
 
 // Fetches `page_address` and cuts its first list entry, whatever the HTTP status. Never throws;
 // safe to call from several threads at once.

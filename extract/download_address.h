@@ -1,8 +1,10 @@
-// The download address handed to outside programs (a download program, the clipboard): the
-// box's bytes exactly as the site wrote them, in a form every program reads as those bytes.
+// The printable-ASCII forms an address takes when it is handed on: the download address given to
+// outside programs (a download program, the clipboard), and the page address given to libcurl.
+// Both keep the bytes exactly as written, in a form every program reads as those bytes.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "text/text.h"
 
@@ -13,5 +15,9 @@ namespace veltrano {
 // thus reach the server as the GBK bytes, not re-encoded as UTF-8 by the receiving program. The
 // result is pure printable ASCII; the empty Text gives the empty string.
 std::string DownloadAddress(const Text& box);
+
+// The address as it goes to libcurl: cut at the first "#", with spaces, control bytes and bytes
+// 0x80 or above percent-encoded (capital hex digits). Every other byte is left as typed.
+std::string EncodeAddressForRequest(std::string_view address);
 
 }  // namespace veltrano

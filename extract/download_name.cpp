@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <string_view>
 
+#include "extract/display_rule.h"
 #include "extract/download_address.h"
-#include "extract/percent_decode.h"
+#include "extract/percent_coding.h"
 
 namespace veltrano {
 namespace {
@@ -24,44 +25,38 @@ std::string_view LastPathSegment(std::string_view url) {
   return url.substr(url.rfind('/') + 1);
 }
 
-// Converts `in` from `from` to UTF-8 with iconv; a byte that starts no valid character becomes
-// kNameReplacement. Returns false, with `out` unspecified, when `strict` and such a byte occurs.
-bool ToUtf8(std::string_view in, const char* from, bool strict, std::string& out) {
-  const iconv_t cd = iconv_open("UTF-8", from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  out.clear();
+// `gbk` read as GB18030 in UTF-8; a byte that starts no valid character becomes
+// kNameReplacement.
+std::string GbkToUtf8(std::string_view gbk) {
+  std::string out;
+  const iconv_t cd = iconv_open("UTF-8", "GB18030");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
   char buffer[64];
-  char* next = const_cast<char*>(in.data());
-  std::size_t left = in.size();
-  bool clean = true;
+  char* next = const_cast<char*>(gbk.data());
+  std::size_t left = gbk.size();
   while (left > 0) {
     char* to = buffer;
     std::size_t room = sizeof(buffer);
     const std::size_t converted = iconv(cd, &next, &left, &to, &room);
     out.append(buffer, static_cast<std::size_t>(to - buffer));
     if (converted != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-    clean = false;
-    if (strict) break;
     out += kNameReplacement;
     ++next;
     --left;
   }
   iconv_close(cd);
-  return clean || !strict;
+  return out;
 }
 
-// The display rule: UTF-8 when the bytes are valid UTF-8, else GBK (read as GB18030).
-std::string DisplayUtf8(std::string_view bytes) {
-  std::string utf8;
-  if (ToUtf8(bytes, "UTF-8", true, utf8)) return utf8;
-  ToUtf8(bytes, "GB18030", false, utf8);
-  return utf8;
-}
-
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xE0) return 2;
-  return lead < 0xF0 ? 3 : 4;
+// The first character of the well-formed UTF-8 `utf8`.
+char32_t FirstCharacter(std::string_view utf8, std::size_t length) {
+  const auto lead = static_cast<unsigned char>(utf8[0]);
+  if (length == 1) return lead;
+  char32_t c = static_cast<char32_t>(lead & (0x7F >> length));
+  for (std::size_t k = 1; k < length; ++k) {
+    c = (c << 6) | (static_cast<unsigned char>(utf8[k]) & 0x3F);
+  }
+  return c;
 }
 
 bool MustBeReplaced(char32_t c) {
@@ -74,22 +69,22 @@ bool MustBeReplaced(char32_t c) {
 std::string DownloadName(const Text& address) {
   const std::string url = DownloadAddress(address);
   const Text segment = DecodePercentEscapes(Text(LastPathSegment(url)));
-  const std::string utf8 = DisplayUtf8(segment.bytes());
+  const std::string_view bytes = segment.bytes();
+  const std::string utf8 =
+      DisplayEncodingOf(bytes) == SourceEncoding::kUtf8 ? std::string(bytes) : GbkToUtf8(bytes);
   std::string name;
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = std::min(Utf8Length(lead), utf8.size() - i);
-    char32_t c = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
-    for (std::size_t k = 1; k < length; ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
+    const std::string_view rest = std::string_view(utf8).substr(i);
+    // Never 0: the text is well-formed UTF-8 by now.
+    const std::size_t length = std::max<std::size_t>(1, Utf8SequenceLength(rest));
+    const char32_t c = FirstCharacter(rest, length);
     const bool replace = MustBeReplaced(c) || (i == 0 && c == '.');
     const std::size_t size = replace ? 1 : length;
     if (name.size() + size > kMaxDownloadNameBytes) break;
     if (replace) {
       name += kNameReplacement;
     } else {
-      name.append(utf8, i, length);
+      name.append(rest.substr(0, length));
     }
     i += length;
   }

@@ -3,20 +3,23 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string_view>
 
-#include "extract/fetch_testing.h"
-#include "extract/percent_decode.h"
+#include "extract/ascii.h"
+#include "extract/cookie_lines.h"
+#include "extract/download_address.h"
+#include "extract/transfer_outcome.h"
 
 namespace veltrano {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using ascii::EqualsIgnoringCase;
+using ascii::StartsWithIgnoringCase;
+using ascii::TrimSpaces;
 
 constexpr const char* kAllowedProtocols = "http,https";
 constexpr const char* kAcceptHeader = "Accept: */*";
@@ -34,9 +37,6 @@ constexpr const char* kUnsupportedScheme = "unsupported address: only http and h
 constexpr const char* kAddressTooLong = "page address too long";
 constexpr const char* kNoClient = "could not start the HTTP client";
 constexpr const char* kUnreadableCookieFile = "cannot read the cookie file";
-constexpr const char* kBodyTooLarge = "body limit reached";
-constexpr const char* kHeaderTooLarge = "response header too large";
-constexpr const char* kCancelled = "cancelled";
 
 // What could not be ensured when libcurl refuses an option, one text per concern.
 constexpr const char* kCannotRestrictProtocols = "libcurl cannot restrict protocols";
@@ -48,34 +48,12 @@ constexpr const char* kCannotReceive = "libcurl cannot hand over the page";
 constexpr const char* kCannotSetTls = "libcurl cannot set TLS verification";
 constexpr const char* kCannotTakeCookies = "libcurl cannot take the cookies";
 
-// Lines CURLOPT_COOKIELIST reads as commands (erase, write, reload) instead of cookies.
-constexpr std::string_view kCookieListCommands[] = {"ALL", "SESS", "FLUSH", "RELOAD"};
 // libcurl sends secure cookies over plain http to these hosts, as to a secure context.
 constexpr std::string_view kLoopbackHosts[] = {"localhost", "127.0.0.1", "[::1]"};
-
-std::atomic<int> simulated_refused_option{0};
 
 void InitCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiLower(x) == AsciiLower(y);
-         });
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-std::string_view TrimSpaces(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 std::string_view SchemeOf(std::string_view address) {
@@ -108,34 +86,6 @@ bool IsPlainHttpToLoopback(const std::string& url) {
   return loopback;
 }
 
-// Whether a cookie line carries the secure flag: the fourth field of a Netscape line, or a
-// "Secure" attribute of a "Set-Cookie:" line. Only the flag is read; libcurl does the matching.
-bool IsSecureCookie(std::string_view line) {
-  if (StartsWithIgnoringCase(line, "Set-Cookie:")) {
-    std::size_t at = line.find(';');
-    while (at != std::string_view::npos) {
-      const std::size_t next = line.find(';', at + 1);
-      const std::string_view attribute =
-          TrimSpaces(line.substr(at + 1, next == std::string_view::npos ? next : next - at - 1));
-      if (EqualsIgnoringCase(attribute, "secure")) return true;
-      at = next;
-    }
-    return false;
-  }
-  std::size_t start = 0;
-  for (int field = 0; field < 3; ++field) {
-    start = line.find('\t', start);
-    if (start == std::string_view::npos) return false;
-    ++start;
-  }
-  return EqualsIgnoringCase(line.substr(start, line.find('\t', start) - start), "TRUE");
-}
-
-bool IsCookieListCommand(std::string_view line) {
-  return std::any_of(std::begin(kCookieListCommands), std::end(kCookieListCommands),
-                     [&](std::string_view command) { return EqualsIgnoringCase(command, line); });
-}
-
 // Where the response stands, as the header lines tell it.
 enum class Response {
   kNone,      // no status line yet for the request in flight
@@ -147,8 +97,7 @@ enum class Response {
 struct Transfer {
   CURL* handle;
   const FetchLimits& limits;
-  const BodySink* sink;  // null: the body is kept in `body`
-  Bytes body;
+  const BodySink& sink;
   std::size_t received = 0;
   Clock::time_point last_byte = Clock::now();
   Response response = Response::kNone;
@@ -157,18 +106,6 @@ struct Transfer {
   bool sink_done = false;
 };
 
-// Size the buffer once when the server announces the length, so a large page is not
-// reallocated and copied while it grows.
-void ReserveAnnouncedLength(Transfer& transfer) {
-  curl_off_t announced = -1;
-  if (curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
-          CURLE_OK &&
-      announced > 0) {
-    transfer.body.reserve(
-        std::min(static_cast<std::size_t>(announced), transfer.limits.max_body_bytes));
-  }
-}
-
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t incoming = size * count;
@@ -176,14 +113,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   const std::size_t room = transfer->limits.max_body_bytes - transfer->received;
   const std::size_t taken = std::min(incoming, room);
   transfer->received += taken;
-  if (transfer->sink != nullptr) {
-    if (!(*transfer->sink)(std::string_view(data, taken))) {
-      transfer->sink_done = true;
-      return 0;  // libcurl stops with CURLE_WRITE_ERROR, which here means "enough"
-    }
-  } else {
-    if (transfer->body.empty()) ReserveAnnouncedLength(*transfer);
-    transfer->body.append(data, taken);
+  if (!transfer->sink(std::string_view(data, taken))) {
+    transfer->sink_done = true;
+    return 0;  // libcurl stops with CURLE_WRITE_ERROR, which here means "enough"
   }
   if (taken < incoming) {
     transfer->body_capped = true;
@@ -213,26 +145,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return line.size();
 }
 
-// libcurl's answer to a header line longer than it holds: "Out of memory" up to 8.5, its own code
-// from 8.6. Nothing else in a fetch allocates more than the receive buffer.
-bool IsHeaderTooLarge(CURLcode code) {
-#if LIBCURL_VERSION_NUM >= 0x080600
-  if (code == CURLE_TOO_LARGE) return true;
-#endif
-  return code == CURLE_OUT_OF_MEMORY;
-}
-
 // Whether the last request's connection was made (libcurl counts its connect time from zero).
 bool Connected(CURL* curl) {
   curl_off_t connect_time = 0;
   return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_time) == CURLE_OK &&
          connect_time > 0;
-}
-
-std::string Seconds(std::chrono::milliseconds duration) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g s", static_cast<double>(duration.count()) / 1000.0);
-  return text;
 }
 
 // CURL and CURLM are both void, so each needs a deleter of its own.
@@ -250,12 +167,12 @@ struct ListDeleter {
 // option it relies on.
 class Options {
  public:
-  explicit Options(CURL* curl) : curl_(curl) {}
+  Options(CURL* curl, int refused_for_test) : curl_(curl), refused_for_test_(refused_for_test) {}
 
   template <typename Value>
   void Set(CURLoption option, Value value, const char* ensured) {
     if (!refusal_.empty()) return;
-    if (static_cast<int>(option) == simulated_refused_option.load() ||
+    if (static_cast<int>(option) == refused_for_test_ ||
         curl_easy_setopt(curl_, option, value) != CURLE_OK) {
       refusal_ = ensured;
     }
@@ -266,6 +183,7 @@ class Options {
 
  private:
   CURL* curl_;
+  int refused_for_test_;
   std::string refusal_;
 };
 
@@ -278,9 +196,9 @@ bool SetCookies(Options& set, const FetchOptions& options, const std::string& ur
   // files only at the transfer's start, and a file named "-" would be standard input.
   set.Set(CURLOPT_COOKIEFILE, "", kCannotTakeCookies);
   const auto take = [&](std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (IsCookieListCommand(line) || (withhold_secure && IsSecureCookie(line))) return;
-    set.Set(CURLOPT_COOKIELIST, std::string(line).c_str(), kCannotTakeCookies);
+    if (const auto handed = CookieLineToHand(line, withhold_secure)) {
+      set.Set(CURLOPT_COOKIELIST, std::string(*handed).c_str(), kCannotTakeCookies);
+    }
   };
   for (const std::string& cookie : options.cookies) take(cookie);
   if (options.cookie_file.empty()) return true;
@@ -290,36 +208,102 @@ bool SetCookies(Options& set, const FetchOptions& options, const std::string& ur
   return !file.bad();
 }
 
+// The libcurl handles of one fetch. Not movable: libcurl keeps pointers to error_text and to
+// the header list.
+struct Client {
+  Client() = default;
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
+  std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
+  std::unique_ptr<curl_slist, ListDeleter> headers;
+  char error_text[CURL_ERROR_SIZE] = "";
+};
+
+// Sets up `client` to fetch `url` into `transfer`: every option, the cookies, the handle added
+// to the multi handle. Empty when ready, else the reason the fetch is refused.
+std::string SetUp(Client& client, Transfer& transfer, const std::string& url,
+                  const FetchOptions& options) {
+  if (!client.easy || !client.multi) return kNoClient;
+  for (const char* header : {kAcceptHeader, kNoCacheHeader, kNoAcceptEncodingHeader}) {
+    curl_slist* longer = curl_slist_append(client.headers.get(), header);
+    if (longer == nullptr) return kNoClient;
+    static_cast<void>(client.headers.release());  // now owned by `longer`
+    client.headers.reset(longer);
+  }
+  CURL* curl = client.easy.get();
+  const FetchLimits& limits = options.limits;
+  Options set(curl, options.refused_option_for_test);
+  // Up to libcurl's own input limit (8 MB); a longer address is refused here.
+  set.Set(CURLOPT_URL, url.c_str(), kAddressTooLong);
+  set.Set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols, kCannotRestrictProtocols);
+  set.Set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols, kCannotRestrictProtocols);
+  set.Set(CURLOPT_FOLLOWLOCATION, 1L, kCannotLimitRedirects);
+  set.Set(CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects), kCannotLimitRedirects);
+  set.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0), kCannotFixRequest);
+  set.Set(CURLOPT_USERAGENT, kUserAgent, kCannotFixRequest);
+  set.Set(CURLOPT_HTTPHEADER, client.headers.get(), kCannotFixRequest);
+  set.Set(CURLOPT_ACCEPT_ENCODING, kEveryEncoding, kCannotDecode);
+  set.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()),
+          kCannotBoundTime);
+  set.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.transfer_timeout.count()), kCannotBoundTime);
+  set.Set(CURLOPT_NOSIGNAL, 1L, kCannotBoundTime);  // time-outs without signals, safe on threads
+  set.Set(CURLOPT_ERRORBUFFER, client.error_text, kCannotReceive);
+  set.Set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes, kCannotReceive);
+  set.Set(CURLOPT_WRITEFUNCTION, OnBody, kCannotReceive);
+  set.Set(CURLOPT_WRITEDATA, &transfer, kCannotReceive);
+  set.Set(CURLOPT_HEADERFUNCTION, OnHeader, kCannotReceive);
+  set.Set(CURLOPT_HEADERDATA, &transfer, kCannotReceive);
+  set.Set(CURLOPT_SSL_VERIFYPEER, options.verify_tls ? 1L : 0L, kCannotSetTls);
+  set.Set(CURLOPT_SSL_VERIFYHOST, options.verify_tls ? 2L : 0L, kCannotSetTls);
+  // The cookie engine lives in this handle only, so cookies a response sets die with the fetch.
+  // Without cookies it stays off and the request carries none.
+  if (!SetCookies(set, options, url)) return kUnreadableCookieFile;
+  if (!set.ok()) return set.refusal();
+  if (curl_multi_add_handle(client.multi.get(), curl) != CURLM_OK) return kNoClient;
+  return {};
+}
+
 // Drives the transfer with the multi interface, waking at least every kFetchWakeInterval: the
 // easy interface could only be stopped from its progress callback, which an idle connection
-// calls about once a second.
-CURLcode Drive(CURLM* multi, Transfer& transfer, const CancelCheck& cancelled, bool& was_cancelled,
-               bool& idle_too_long) {
+// calls about once a second. Fills in code, cancelled and idle_too_long.
+void Drive(CURLM* multi, const Transfer& transfer, const CancelCheck& cancelled, TransferEnd& end) {
   for (;;) {
     int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      end.code = CURLE_FAILED_INIT;
+      return;
+    }
     if (running == 0) {
       int left = 0;
+      end.code = CURLE_FAILED_INIT;
       while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg == CURLMSG_DONE) return message->data.result;
+        if (message->msg == CURLMSG_DONE) {
+          end.code = message->data.result;
+          break;
+        }
       }
-      return CURLE_FAILED_INIT;
+      return;
     }
     if (cancelled && cancelled()) {
-      was_cancelled = true;
-      return CURLE_ABORTED_BY_CALLBACK;
+      end.cancelled = true;
+      end.code = CURLE_ABORTED_BY_CALLBACK;
+      return;
     }
     // Measured from the last byte: libcurl's low-speed limit averages over a window, so a server
     // that trickles a byte now and then could hold it for ever.
     const auto idle_left = transfer.limits.idle_timeout - (Clock::now() - transfer.last_byte);
     if (idle_left <= Clock::duration::zero()) {
-      idle_too_long = true;
-      return CURLE_OPERATION_TIMEDOUT;
+      end.idle_too_long = true;
+      end.code = CURLE_OPERATION_TIMEDOUT;
+      return;
     }
     const auto wait =
         std::min(kFetchWakeInterval, std::chrono::ceil<std::chrono::milliseconds>(idle_left));
     if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr) != CURLM_OK) {
-      return CURLE_FAILED_INIT;
+      end.code = CURLE_FAILED_INIT;
+      return;
     }
   }
 }
@@ -331,113 +315,34 @@ FetchResult Refused(std::string reason) {
   return result;
 }
 
-FetchResult Perform(const Text& address, const FetchOptions& options, const BodySink* sink) {
-  const FetchLimits& limits = options.limits;
+}  // namespace
+
+FetchResult FetchStreaming(const Text& address, const BodySink& sink, const FetchOptions& options) {
   const std::string url = EncodeAddressForRequest(address.bytes());
   if (!HasHttpScheme(url)) return Refused(kUnsupportedScheme);
   InitCurlOnce();
-  std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!handle || !multi) return Refused(kNoClient);
-  CURL* curl = handle.get();
-  Transfer transfer{curl, limits, sink, {}};
-  curl_slist* header_list = nullptr;
-  for (const char* header : {kAcceptHeader, kNoCacheHeader, kNoAcceptEncodingHeader}) {
-    curl_slist* longer = curl_slist_append(header_list, header);
-    if (longer == nullptr) {
-      curl_slist_free_all(header_list);
-      return Refused(kNoClient);
-    }
-    header_list = longer;
+  Client client;
+  Transfer transfer{client.easy.get(), options.limits, sink};
+  if (std::string refusal = SetUp(client, transfer, url, options); !refusal.empty()) {
+    return Refused(std::move(refusal));
   }
-  const std::unique_ptr<curl_slist, ListDeleter> headers(header_list);
-  char error_text[CURL_ERROR_SIZE] = "";
 
-  Options set(curl);
-  // Up to libcurl's own input limit (8 MB); a longer address is refused here.
-  set.Set(CURLOPT_URL, url.c_str(), kAddressTooLong);
-  set.Set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols, kCannotRestrictProtocols);
-  set.Set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols, kCannotRestrictProtocols);
-  set.Set(CURLOPT_FOLLOWLOCATION, 1L, kCannotLimitRedirects);
-  set.Set(CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects), kCannotLimitRedirects);
-  set.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0), kCannotFixRequest);
-  set.Set(CURLOPT_USERAGENT, kUserAgent, kCannotFixRequest);
-  set.Set(CURLOPT_HTTPHEADER, headers.get(), kCannotFixRequest);
-  set.Set(CURLOPT_ACCEPT_ENCODING, kEveryEncoding, kCannotDecode);
-  set.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()),
-          kCannotBoundTime);
-  set.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.transfer_timeout.count()), kCannotBoundTime);
-  set.Set(CURLOPT_NOSIGNAL, 1L, kCannotBoundTime);  // time-outs without signals, safe on threads
-  set.Set(CURLOPT_ERRORBUFFER, error_text, kCannotReceive);
-  set.Set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes, kCannotReceive);
-  set.Set(CURLOPT_WRITEFUNCTION, OnBody, kCannotReceive);
-  set.Set(CURLOPT_WRITEDATA, &transfer, kCannotReceive);
-  set.Set(CURLOPT_HEADERFUNCTION, OnHeader, kCannotReceive);
-  set.Set(CURLOPT_HEADERDATA, &transfer, kCannotReceive);
-  set.Set(CURLOPT_SSL_VERIFYPEER, options.verify_tls ? 1L : 0L, kCannotSetTls);
-  set.Set(CURLOPT_SSL_VERIFYHOST, options.verify_tls ? 2L : 0L, kCannotSetTls);
-  // The cookie engine lives in this handle only, so cookies a response sets die with the fetch.
-  // Without cookies it stays off and the request carries none.
-  if (!SetCookies(set, options, url)) return Refused(kUnreadableCookieFile);
-  if (!set.ok()) return Refused(set.refusal());
-  if (curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return Refused(kNoClient);
+  TransferEnd end;
+  Drive(client.multi.get(), transfer, options.cancelled, end);
+  curl_multi_remove_handle(client.multi.get(), client.easy.get());
+  end.sink_done = transfer.sink_done;
+  end.body_capped = transfer.body_capped;
+  end.response_began = transfer.response == Response::kHead || transfer.response == Response::kBody;
+  end.connected = Connected(client.easy.get());
+  end.client_error = client.error_text;
 
-  bool was_cancelled = false;
-  bool idle_too_long = false;
-  const Clock::time_point start = Clock::now();
-  const CURLcode code =
-      Drive(multi.get(), transfer, options.cancelled, was_cancelled, idle_too_long);
-  const Clock::duration took = Clock::now() - start;
-  curl_multi_remove_handle(multi.get(), curl);
-
-  FetchResult result;
-  if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.http_status) != CURLE_OK) {
+  FetchResult result = ClassifyTransfer(end, options.limits);
+  if (curl_easy_getinfo(client.easy.get(), CURLINFO_RESPONSE_CODE, &result.http_status) !=
+      CURLE_OK) {
     result.http_status = 0;
   }
-  result.body = std::move(transfer.body);
   result.received_bytes = transfer.received;
-  if (transfer.sink_done || code == CURLE_OK)
-    return result;  // a sink that had enough is no failure
-  const bool response_began =
-      transfer.response == Response::kHead || transfer.response == Response::kBody;
-  result.failure = response_began ? FetchFailure::kBrokeOff : FetchFailure::kNoResponse;
-  if (was_cancelled) {
-    result.failure = FetchFailure::kCancelled;
-    result.error = kCancelled;
-  } else if (transfer.body_capped) {
-    result.error = kBodyTooLarge;
-  } else if (idle_too_long) {
-    result.error = "no data received for " + Seconds(limits.idle_timeout);
-  } else if (code == CURLE_OPERATION_TIMEDOUT && !Connected(curl)) {
-    // While connecting, libcurl applies whichever limit is shorter.
-    result.error = "no connection within " +
-                   Seconds(std::min(limits.connect_timeout, limits.transfer_timeout));
-  } else if (code == CURLE_OPERATION_TIMEDOUT) {
-    result.error = "transfer not finished within " + Seconds(limits.transfer_timeout);
-  } else if (IsHeaderTooLarge(code)) {
-    result.error = kHeaderTooLarge;
-  } else {
-    result.error = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
-  }
   return result;
-}
-
-}  // namespace
-
-namespace testing {
-void SimulateRefusedCurlOption(int curl_option) { simulated_refused_option.store(curl_option); }
-}  // namespace testing
-
-std::string EncodeAddressForRequest(std::string_view address) {
-  return PercentEncode(address.substr(0, address.find('#')), IsPrintableAscii);
-}
-
-FetchResult Fetch(const Text& address, const FetchOptions& options) {
-  return Perform(address, options, nullptr);
-}
-
-FetchResult FetchStreaming(const Text& address, const BodySink& sink, const FetchOptions& options) {
-  return Perform(address, options, &sink);
 }
 
 }  // namespace veltrano

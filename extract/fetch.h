@@ -4,16 +4,18 @@
 // User-Agent (kUserAgent), "Accept: */*" and "Pragma: no-cache", nothing else but a Cookie header
 // when a cookie given in FetchOptions matches. The part of the address from its first "#" is not
 // sent; spaces, control bytes and bytes 0x80 or above are sent percent-encoded so the request line
-// stays one valid line. Only http and https are fetched, also across redirects (at most
-// kMaxRedirects). The body is kept whatever the status; a gzip or deflate body is decoded although
-// the request asks for no encoding. Every libcurl option is checked: one that libcurl refuses
-// ends the fetch before it connects, with a reason naming what could not be ensured.
+// stays one valid line (EncodeAddressForRequest in download_address.h). Only http and https are
+// fetched, also across redirects (at most kMaxRedirects). The body is kept whatever the status; a
+// gzip or deflate body is decoded although the request asks for no encoding. Every libcurl option
+// is checked: one that libcurl refuses ends the fetch before it connects, with a reason naming what
+// could not be ensured.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/text.h"
@@ -60,6 +62,9 @@ struct FetchOptions {
   bool verify_tls = true;
   // Empty: the fetch is never cancelled.
   CancelCheck cancelled;
+  // Test hook: the fetch acts as if libcurl refused this option (a CURLoption value), to show
+  // that a refusal ends the fetch before it connects. 0: libcurl's own answers.
+  int refused_option_for_test = 0;
 };
 
 // How a fetch failed, for callers that act on the kind (a retry, a wording) and not on libcurl's
@@ -73,10 +78,7 @@ enum class FetchFailure {
 };
 
 struct FetchResult {
-  // The body bytes received (decoded when compressed); empty when no response arrived, the bytes
-  // so far when the transfer broke off.
-  Bytes body;
-  // Body bytes received, whether kept in `body` or handed to a sink.
+  // Body bytes received (decoded when compressed) and handed to the sink.
   std::size_t received_bytes = 0;
   // The final response's HTTP status, or 0 when no response arrived.
   long http_status = 0;
@@ -88,21 +90,15 @@ struct FetchResult {
   bool completed() const { return failure == FetchFailure::kNone; }
 };
 
-// Fetches `address` and reports how it went. Never throws; safe to call from several threads at
-// once (each fetch has its own libcurl handles and cookie engine).
-FetchResult Fetch(const Text& address, const FetchOptions& options = {});
-
 // Receives the body piece by piece as it arrives. Returning false ends the transfer early; that
 // is not a failure.
 using BodySink = std::function<bool(std::string_view piece)>;
 
-// Like Fetch, but hands the body to `sink` as it arrives instead of keeping it (the result's
-// body stays empty), so a large page never has to be held whole.
+// Fetches `address`, hands the body to `sink` as it arrives (so a large page never has to be held
+// whole) and reports how it went. The body is handed over whatever the status; the bytes so far
+// when the transfer breaks off. Never throws unless the sink does; safe to call from several
+// threads at once (each fetch has its own libcurl handles and cookie engine).
 FetchResult FetchStreaming(const Text& address, const BodySink& sink,
                            const FetchOptions& options = {});
-
-// The address as it goes to libcurl: cut at the first "#", with spaces, control bytes and bytes
-// 0x80 or above percent-encoded (capital hex digits). Every other byte is left as typed.
-std::string EncodeAddressForRequest(std::string_view address);
 
 }  // namespace veltrano

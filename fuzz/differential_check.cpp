@@ -12,7 +12,8 @@
 #include <utility>
 
 #include "extract/list_entry.h"
-#include "extract/percent_decode.h"
+#include "extract/list_scanner.h"
+#include "extract/percent_coding.h"
 #include "fuzz/reference.h"
 #include "text/text.h"
 

@@ -28,5 +28,26 @@ TEST(DownloadAddress, Table) {
   }
 }
 
+TEST(EncodeAddressForRequest, Table) {
+  const struct {
+    const char* name;
+    std::string_view address;
+    std::string_view expected;
+  } cases[] = {
+      {"unchanged", "http://h/a/b?c=d&e=%41+f", "http://h/a/b?c=d&e=%41+f"},
+      {"empty", "", ""},
+      {"cut at the first #", "http://h/a#b#c", "http://h/a"},
+      {"only a fragment", "#x", ""},
+      {"space", "http://h/a b", "http://h/a%20b"},
+      {"control bytes", std::string_view("\t\r\n\x01\x1F\x7F\0", 7), "%09%0D%0A%01%1F%7F%00"},
+      {"high bytes in capital hex", "\x80\xA1\xA1\xFF", "%80%A1%A1%FF"},
+      {"percent sign kept", "%zz%", "%zz%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EncodeAddressForRequest(c.address), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace veltrano

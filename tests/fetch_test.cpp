@@ -14,21 +14,25 @@
 #include <vector>
 
 #include "extract/conversion.h"
-#include "extract/fetch_testing.h"
 #include "extract/list_entry.h"
 #include "tests/support/direct_loopback.h"
 #include "tests/support/http_server.h"
+#include "tests/support/scratch_path.h"
 #include "tests/support/text_printer.h"
+#include "tests/support/whole_fetch.h"
 
 namespace veltrano {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Fetch;
 using test::HttpHead;
 using test::HttpResponse;
 using test::HttpServer;
 using test::RefusingPort;
 using test::Reply;
+using test::ScratchPath;
+using test::WholeFetch;
 
 constexpr std::size_t kTestCap = std::size_t{64} << 10;
 
@@ -99,7 +103,7 @@ TEST(Fetch, SendsTheRequestByteForByte) {
     SCOPED_TRACE(c.name);
     HttpServer server;
     server.Serve(c.target, Reply::Close(HttpResponse("200 OK", c.name)));
-    const FetchResult result = Fetch(Text(server.Url("") + c.after_host), TestOptions());
+    const WholeFetch result = Fetch(Text(server.Url("") + c.after_host), TestOptions());
     EXPECT_EQ(result.body, c.name);  // served under the expected target
     const std::vector<std::string> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -128,7 +132,7 @@ TEST(Fetch, OnlyHttpAddressesReachTheNetwork) {
     HttpServer server;
     server.ServeByDefault(Reply::Close(HttpResponse("200 OK", "page")));
     const std::string address = WithPort(c.address, server.port());
-    const FetchResult result = Fetch(Text(address), TestOptions());
+    const WholeFetch result = Fetch(Text(address), TestOptions());
     if (c.fetched) {
       EXPECT_EQ(result.body, "page");
       EXPECT_TRUE(result.completed()) << result.error;
@@ -224,7 +228,7 @@ TEST(Fetch, ReportsHowTheResponseWent) {
     SCOPED_TRACE(c.name);
     HttpServer server;
     server.ServeByDefault(c.reply);
-    const FetchResult result = Fetch(Text(server.Url("/")), TestOptions());
+    const WholeFetch result = Fetch(Text(server.Url("/")), TestOptions());
     EXPECT_EQ(result.body, c.body);
     EXPECT_EQ(result.http_status, c.status);
     EXPECT_EQ(result.failure, c.failure) << result.error;
@@ -255,7 +259,7 @@ TEST(Fetch, EndsATransferThatRunsTooLong) {
   FetchLimits& limits = options.limits;
   limits.idle_timeout = 60s;
   limits.transfer_timeout = 300ms;
-  const FetchResult result = Fetch(Text(server.Url("/")), options);
+  const WholeFetch result = Fetch(Text(server.Url("/")), options);
   EXPECT_EQ(result.failure, FetchFailure::kBrokeOff);
   EXPECT_EQ(result.error, "transfer not finished within 0.3 s");
   EXPECT_EQ(result.body, "abc");  // the bytes so far are kept
@@ -282,7 +286,7 @@ TEST(Fetch, FollowsRedirectsWithinLimits) {
                  Reply::Close(c.final_location.empty()
                                   ? HttpResponse("200 OK", "end")
                                   : RedirectTo(WithPort(c.final_location, server.port()))));
-    const FetchResult result = Fetch(Text(server.Url("/0")), TestOptions());
+    const WholeFetch result = Fetch(Text(server.Url("/0")), TestOptions());
     EXPECT_EQ(result.body, c.body);
     EXPECT_EQ(result.http_status, c.completed ? 200 : 302);
     EXPECT_EQ(result.completed(), c.completed) << result.error;
@@ -298,7 +302,7 @@ TEST(Fetch, FollowsRedirectsWithinLimits) {
 
 TEST(Fetch, RefusedConnectionGivesNoBody) {
   const RefusingPort refusing;
-  const FetchResult result = Fetch(Text(refusing.Url("/")), TestOptions());
+  const WholeFetch result = Fetch(Text(refusing.Url("/")), TestOptions());
   EXPECT_EQ(result.body, "");
   EXPECT_EQ(result.http_status, 0);
   EXPECT_EQ(result.failure, FetchFailure::kNoResponse);
@@ -313,7 +317,7 @@ TEST(Fetch, SeveralAtOnce) {
                  Reply::Close(HttpResponse("200 OK", "page " + std::to_string(page)))
                      .After(std::chrono::milliseconds(50 * (kPages - page))));
   }
-  std::vector<FetchResult> results(kPages);
+  std::vector<WholeFetch> results(kPages);
   std::vector<std::thread> threads;
   for (int page = 0; page < kPages; ++page) {
     threads.emplace_back([&, page] {
@@ -348,12 +352,6 @@ TEST(Fetch, KeepsTheBodyWhateverTheStatus) {
   }
 }
 
-struct EncodeCase {
-  const char* name;
-  std::string_view address;
-  std::string_view expected;
-};
-
 TEST(FetchListEntries, CutsTheEntryWhileTheBodyStreams) {
   HttpServer server;
   RefusingPort refusing;
@@ -380,8 +378,7 @@ TEST(FetchListEntries, CutsTheEntryWhileTheBodyStreams) {
     EXPECT_EQ(fetched.cut.entry, c.entry.value_or(Text()));
     EXPECT_EQ(fetched.cut.ok(), c.entry.has_value());
     EXPECT_EQ(fetched.fetch.completed(), c.completed) << fetched.fetch.error;
-    EXPECT_TRUE(fetched.fetch.body.empty());
-    EXPECT_EQ(ConvertPage(Text(c.address)).entry, c.entry.value_or(Text()));
+    EXPECT_EQ(ConvertPage(Text(c.address)).first.raw, c.entry.value_or(Text()));
   }
 }
 
@@ -389,7 +386,7 @@ TEST(Fetch, NoResponseWhenTheRedirectTargetRefuses) {
   HttpServer server;
   const RefusingPort refusing;
   server.Serve("/", Reply::Close(RedirectTo(refusing.Url("/"))));
-  const FetchResult result = Fetch(Text(server.Url("/")), TestOptions());
+  const WholeFetch result = Fetch(Text(server.Url("/")), TestOptions());
   EXPECT_EQ(result.failure, FetchFailure::kNoResponse) << result.error;
   EXPECT_EQ(result.body, "");
 }
@@ -437,7 +434,7 @@ TEST(Fetch, SendsOnlyTheCookiesThatMatch) {
        CookieLine("127.0.0.1", "FALSE", "f"),
        "f=v; b=2"},
   };
-  const std::string file = ::testing::TempDir() + "veltrano_cookies.txt";
+  const std::string file = ScratchPath("cookies.txt");
   for (const CookieCase& c : cases) {
     SCOPED_TRACE(c.name);
     HttpServer server;
@@ -481,7 +478,7 @@ TEST(Fetch, CookiesStayWithTheirHostAcrossARedirect) {
   server.Serve("/there", Reply::Close(HttpResponse("200 OK", "there")));
   FetchOptions options = TestOptions();
   options.cookies = {CookieLine("127.0.0.1", "FALSE", "a")};
-  const FetchResult result = Fetch(Text(server.Url("/here")), options);
+  const WholeFetch result = Fetch(Text(server.Url("/here")), options);
   EXPECT_EQ(result.body, "there");
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -492,8 +489,8 @@ TEST(Fetch, CookiesStayWithTheirHostAcrossARedirect) {
 TEST(Fetch, UnreadableCookieFileRefusesTheFetch) {
   HttpServer server;
   FetchOptions options = TestOptions();
-  options.cookie_file = ::testing::TempDir() + "veltrano_no_such_cookie_file";
-  const FetchResult result = Fetch(Text(server.Url("/")), options);
+  options.cookie_file = ScratchPath("no_such_cookie_file");
+  const WholeFetch result = Fetch(Text(server.Url("/")), options);
   EXPECT_EQ(result.failure, FetchFailure::kRefused);
   EXPECT_EQ(result.error, "cannot read the cookie file");
   EXPECT_EQ(server.Connections(), 0u);
@@ -536,7 +533,7 @@ TEST(Fetch, CancelEndsASilentFetchAtOnce) {
       cancelled_at = std::chrono::steady_clock::now();
       cancel = true;
     });
-    const FetchResult result = Fetch(Text(server.Url("/")), options);
+    const WholeFetch result = Fetch(Text(server.Url("/")), options);
     const auto returned_at = std::chrono::steady_clock::now();
     canceller.join();
     EXPECT_EQ(result.failure, FetchFailure::kCancelled);
@@ -549,21 +546,10 @@ TEST(Fetch, CancelledBeforeItStartsSendsNothing) {
   HttpServer server;
   FetchOptions options = TestOptions();
   options.cancelled = [] { return true; };
-  const FetchResult result = Fetch(Text(server.Url("/")), options);
+  const WholeFetch result = Fetch(Text(server.Url("/")), options);
   EXPECT_EQ(result.failure, FetchFailure::kCancelled);
   EXPECT_TRUE(server.Requests().empty());
 }
-
-// The seam stands in for a libcurl that refuses one option; the fetch must not go on without it.
-class SimulatedRefusal {
- public:
-  explicit SimulatedRefusal(CURLoption option) {
-    testing::SimulateRefusedCurlOption(static_cast<int>(option));
-  }
-  ~SimulatedRefusal() { testing::SimulateRefusedCurlOption(0); }
-  SimulatedRefusal(const SimulatedRefusal&) = delete;
-  SimulatedRefusal& operator=(const SimulatedRefusal&) = delete;
-};
 
 TEST(Fetch, RefusedOptionEndsTheFetchBeforeItConnects) {
   const struct {
@@ -593,8 +579,8 @@ TEST(Fetch, RefusedOptionEndsTheFetchBeforeItConnects) {
     FetchOptions options = TestOptions();
     options.verify_tls = c.verify_tls;
     options.cookies = {CookieLine("127.0.0.1", "FALSE", "a")};
-    const SimulatedRefusal refusal(c.option);
-    const FetchResult result = Fetch(Text(server.Url("/")), options);
+    options.refused_option_for_test = static_cast<int>(c.option);
+    const WholeFetch result = Fetch(Text(server.Url("/")), options);
     EXPECT_EQ(result.failure, FetchFailure::kRefused);
     EXPECT_EQ(result.error, c.reason);
     EXPECT_EQ(server.Connections(), 0u);
@@ -604,7 +590,7 @@ TEST(Fetch, RefusedOptionEndsTheFetchBeforeItConnects) {
 TEST(Fetch, AddressLongerThanLibcurlTakesIsRefused) {
   HttpServer server;
   const std::string address = server.Url("/") + std::string(9'000'000, 'a');
-  const FetchResult result = Fetch(Text(address), TestOptions());
+  const WholeFetch result = Fetch(Text(address), TestOptions());
   EXPECT_EQ(result.failure, FetchFailure::kRefused);
   EXPECT_EQ(result.error, "page address too long");
   EXPECT_EQ(server.Connections(), 0u);
@@ -652,25 +638,8 @@ TEST(ConvertPage, NamesHowTheFetchFailed) {
     }
     EXPECT_EQ(IsWorthRetrying(conversion.failure), c.worth_retrying);
     if (conversion.ok()) {
-      EXPECT_EQ(conversion.address, "a");
+      EXPECT_EQ(conversion.first.address, "a");
     }
-  }
-}
-
-TEST(EncodeAddressForRequest, Table) {
-  const EncodeCase cases[] = {
-      {"unchanged", "http://h/a/b?c=d&e=%41+f", "http://h/a/b?c=d&e=%41+f"},
-      {"empty", "", ""},
-      {"cut at the first #", "http://h/a#b#c", "http://h/a"},
-      {"only a fragment", "#x", ""},
-      {"space", "http://h/a b", "http://h/a%20b"},
-      {"control bytes", std::string_view("\t\r\n\x01\x1F\x7F\0", 7), "%09%0D%0A%01%1F%7F%00"},
-      {"high bytes in capital hex", "\x80\xA1\xA1\xFF", "%80%A1%A1%FF"},
-      {"percent sign kept", "%zz%", "%zz%"},
-  };
-  for (const EncodeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(EncodeAddressForRequest(c.address), c.expected);
   }
 }
 

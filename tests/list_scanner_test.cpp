@@ -1,6 +1,8 @@
 // ListEntryScanner against the whole-page cut: for every page and every way of cutting it into
 // pieces, the scanner must give what CutDownloadList gives for the bytes fed so far, in both
 // modes; and what it keeps between pieces stays bounded whatever the list's length.
+#include "extract/list_scanner.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 
 #include "extract/download_address.h"
 #include "extract/download_name.h"
-#include "extract/percent_decode.h"
+#include "extract/list_entry.h"
 #include "shell/browser/cookie_mirror.h"
 #include "shell/controls/control_access.h"
 #include "shell/controls/controls.h"
@@ -28,8 +28,8 @@ Text PageOf(const ConversionHistory& history, const Text& address) {
     if (record.result == address) return record.page_address;
   }
   if (history.Recent().empty()) return {};
-  for (const Text& entry : history.LastEntries()) {
-    if (DecodePercentEscapes(entry) == address) return history.Recent().front().page_address;
+  for (const ListEntry& entry : history.LastEntries()) {
+    if (entry.address == address) return history.Recent().front().page_address;
   }
   return {};
 }
@@ -68,9 +68,10 @@ void AddAria2DownloadAll(QMenu& every, const Aria2MenuSources& sources) {
   std::vector<Aria2Request> requests;
   const Text page =
       sources.history.Recent().empty() ? Text() : sources.history.Recent().front().page_address;
-  for (const Text& entry : sources.history.LastEntries()) {
-    const Text address = DecodePercentEscapes(entry);
-    if (HasScheme(address)) requests.push_back(RequestFor(address, page, sources.cookies));
+  for (const ListEntry& entry : sources.history.LastEntries()) {
+    if (HasScheme(entry.address)) {
+      requests.push_back(RequestFor(entry.address, page, sources.cookies));
+    }
   }
   download->setEnabled(!requests.empty());
   QObject::connect(download, &QAction::triggered, &sources.result_box,
