@@ -68,7 +68,10 @@ class SettingsDialog : public QDialog {
     form->addRow(kSearchHostLabel, search_host_);
     form->addRow(kAria2RpcLabel, aria2_rpc_);
     form->addRow(kAria2SecretLabel, aria2_secret_);
-    form->addRow(kDownloadFolderLabel, folder_row);
+    // A row whose field is a layout gets a label without a buddy, so its key would not work.
+    auto* folder_label = new QLabel(kDownloadFolderLabel, this);
+    folder_label->setBuddy(download_folder_);
+    form->addRow(folder_label, folder_row);
     problem_ = new QLabel(this);
     problem_->setObjectName(QString::fromUtf8(kSettingsProblemName));
     problem_->setTextFormat(Qt::PlainText);
