@@ -2,14 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "extract/download_address.h"
+#include "extract/download_name.h"
+
 namespace veltrano {
 
 std::string JsonLine(std::string_view page_address, const Conversion& page,
                      TerminalText& utf8_text) {
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
   for (const ListEntry& entry : page.entries) {
-    entries.push_back(
-        {{"raw", utf8_text(entry.raw.bytes())}, {"address", utf8_text(entry.address.bytes())}});
+    // "url" is pure ASCII and "name" valid UTF-8 without control characters, as they stand.
+    entries.push_back({{"raw", utf8_text(entry.raw.bytes())},
+                       {"address", utf8_text(entry.address.bytes())},
+                       {"url", DownloadAddress(entry.address)},
+                       {"name", DownloadName(entry.address)}});
   }
   nlohmann::ordered_json line = {
       {"page", utf8_text(page_address)},

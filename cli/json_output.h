@@ -10,7 +10,8 @@
 namespace veltrano {
 
 // One line of JSON, without its newline:
-//   {"page": ..., "entries": [{"raw": ..., "address": ...}, ...], "truncated": bool,
+//   {"page": ..., "entries": [{"raw": ..., "address": ..., "url": DownloadAddress,
+//    "name": DownloadName}, ...], "truncated": bool,
 //    "status": HTTP status or null, "error": reason or null}
 // Every string is shown by `utf8_text` (a TerminalText for UTF-8), so it is valid UTF-8 and
 // holds no control character. Never throws.

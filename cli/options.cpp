@@ -33,9 +33,19 @@ constexpr OptionRow kOptionRows[] = {
      &CliOptions::all},
     {"json", '\0', nullptr, Id::kFlag,
      "print one JSON object a line per page: \"page\", \"entries\" (each\n"
-     "with \"raw\" and \"address\"), \"truncated\", \"status\" and \"error\";\n"
-     "every entry is listed",
+     "with \"raw\", \"address\", \"url\" and \"name\"), \"truncated\", \"status\"\n"
+     "and \"error\"; every entry is listed",
      &CliOptions::json},
+    {"url", '\0', nullptr, Id::kFlag,
+     "print each address as a downloader takes it: bytes 0x80 and above,\n"
+     "spaces and control bytes as %XX; plain ASCII, exact for any\n"
+     "downloader (what 复制下载地址 copies in the window)",
+     &CliOptions::url},
+    {"aria2", '\0', nullptr, Id::kFlag,
+     "print aria2's input-file form: the --url line, then \"  out=NAME\"\n"
+     "with the file's name in UTF-8 (veltrano-convert --aria2 -i FILE |\n"
+     "aria2c -i -)",
+     &CliOptions::aria2},
     {"raw", '\0', nullptr, Id::kFlag,
      "print the entry as it stands in the page, without decoding it", &CliOptions::raw},
     {"bytes", '\0', nullptr, Id::kFlag,
@@ -179,6 +189,23 @@ std::optional<std::string> Conflict(const CliOptions& options) {
   if (options.json && options.bytes) return "--json and --bytes cannot be used together";
   if (options.json && options.raw) {
     return "--json and --raw cannot be used together (--json gives the raw entries)";
+  }
+  // --url and --aria2 are output forms of their own, like --json.
+  const struct {
+    bool given;
+    const char* name;
+  } forms[] = {{options.url, "--url"},
+               {options.aria2, "--aria2"},
+               {options.json, "--json"},
+               {options.raw, "--raw"},
+               {options.bytes, "--bytes"}};
+  for (const auto& ascii : {forms[0], forms[1]}) {
+    if (!ascii.given) continue;
+    for (const auto& other : forms) {
+      if (other.given && other.name != ascii.name) {
+        return std::string(ascii.name) + " and " + other.name + " cannot be used together";
+      }
+    }
   }
   return std::nullopt;
 }

@@ -27,6 +27,8 @@ struct CliOptions {
   bool bytes = false;     // --bytes: bytes as found, not converted or escaped
   bool all = false;       // --all: every entry of the list
   bool json = false;      // --json: one JSON object per page
+  bool url = false;       // --url: the address as a downloader takes it, pure ASCII
+  bool aria2 = false;     // --aria2: aria2's input-file form, the address and its out= name
   bool quiet = false;     // -q: no reason lines on standard error
   bool insecure = false;  // -k: no TLS certificate check
   std::size_t jobs = kDefaultJobs;

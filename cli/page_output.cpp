@@ -1,5 +1,8 @@
 #include "cli/page_output.h"
 
+#include "extract/download_address.h"
+#include "extract/download_name.h"
+
 namespace veltrano {
 namespace {
 
@@ -18,7 +21,14 @@ std::string TextLines(const Conversion& page, const CliOptions& options, Termina
   std::string lines;
   const auto add = [&](const ListEntry& entry) {
     const Text& shown = options.raw ? entry.raw : entry.address;
-    lines += options.bytes ? std::string(shown.bytes()) : text(shown.bytes());
+    if (options.url || options.aria2) {
+      lines += DownloadAddress(shown);
+      const std::string name = options.aria2 ? DownloadName(shown) : std::string();
+      // aria2 reads an indented line after an address as an option for it.
+      if (!name.empty()) lines += "\n  out=" + name;
+    } else {
+      lines += options.bytes ? std::string(shown.bytes()) : text(shown.bytes());
+    }
     lines += '\n';
   };
   if (!page.ok()) return "\n";

@@ -18,8 +18,9 @@ inline constexpr const char* kProgramName = "veltrano-convert";
 inline constexpr std::size_t kMaxAddressInReason = 256;
 
 // The page's lines for standard output, each ending in "\n": its first entry, or with --all
-// every entry, decoded (or raw with --raw), shown by `text` (or as bytes with --bytes). A page
-// that gives none prints one empty line.
+// every entry, decoded (or raw with --raw), shown by `text` (or as bytes with --bytes), or as
+// DownloadAddress with --url, followed with --aria2 by "  out=" and its DownloadName when it has
+// one. A page that gives none prints one empty line.
 std::string TextLines(const Conversion& page, const CliOptions& options, TerminalText& text);
 
 // The page's lines for standard error, each ending in "\n": why it failed, and that its list

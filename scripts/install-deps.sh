@@ -11,6 +11,7 @@ running=(
   qt6-translations-l10n  # Qt's own texts (the engine's menus and dialogs) in Chinese
   fonts-noto-cjk         # the captions are Chinese; without a CJK font they show as boxes
   xdg-utils              # xdg-mime: which program takes an address handed to the desktop
+  aria2                  # the downloader the window starts when no aria2 RPC address is set
 )
 # Building the two programs, installing them and making the .deb.
 building=(
@@ -21,13 +22,13 @@ building=(
 )
 # Testing and benchmarking: GoogleTest, the private X server and xclip to read its clipboard back,
 # the validators of the installed files and the package (lintian; hardening-check from
-# devscripts), the benchmark tools, and openssl with its headers for the throw-away certificates
-# and the https server of the TLS tests.
+# devscripts), the benchmark tools, openssl with its headers for the throw-away certificates
+# and the https server of the TLS tests, and wget and an FTP server for the downloaders' tests.
 testing=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache xvfb xauth xdotool xclip
   desktop-file-utils appstream lintian devscripts
-  curl time bc python3
+  curl time bc python3 wget python3-pyftpdlib
   openssl libssl-dev     # throw-away certificates and the https front of the fetch tests
 )
 

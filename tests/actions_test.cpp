@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shell/controls/control_access.h"
+#include "shell/settings/search_host.h"
 #include "tests/support/film_page.h"
 #include "tests/support/http_server.h"
 #include "tests/support/shown_window.h"
@@ -236,7 +237,7 @@ TEST(SearchAddressFor, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(SearchAddressFor(Text(c.keyword)), SearchSite(c.address));
+    EXPECT_EQ(SearchAddressFor(kSearchHost, Text(c.keyword)), SearchSite(c.address));
   }
 }
 

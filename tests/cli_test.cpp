@@ -5,13 +5,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/film_page.h"
+#include "tests/support/ftp_server.h"
 #include "tests/support/http_server.h"
 #include "tests/support/scratch_path.h"
 #include "tests/support/subprocess.h"
@@ -92,6 +96,11 @@ TEST_F(ConvertProgram, OutputForms) {
       {"bytes as decoded", {"--bytes"}, std::string(kFilmAddressGbk) + "\n"},
       {"raw entry", {"--raw"}, std::string(kFilmEntry) + "\n"},
       {"raw entry as bytes", {"--raw", "--bytes"}, std::string(kFilmEntry) + "\n"},
+      {"downloader's address", {"--url"}, "ftp://dl.example/%D6%D0%CE%C4.mkv\n"},
+      {"aria2 input file", {"--aria2"}, "ftp://dl.example/%D6%D0%CE%C4.mkv\n  out=中文.mkv\n"},
+      {"aria2 input file, every entry",
+       {"--aria2", "--all"},
+       "ftp://dl.example/%D6%D0%CE%C4.mkv\n  out=中文.mkv\nftp://dl.example/b.mkv\n  out=b.mkv\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +110,65 @@ TEST_F(ConvertProgram, OutputForms) {
     EXPECT_EQ(run.out, c.expected);
     EXPECT_EQ(run.exit_code, 0);
   }
+}
+
+// The whole contents of `folder`'s files, by name.
+std::map<std::string, std::string> FolderFiles(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+  }
+  return files;
+}
+
+TEST_F(ConvertProgram, DownloadersTakeTheOutputAsItIs) {
+  // 战狼 is D5 BD C0 C7 and 霸王 B0 D4 CD F5 in GBK; the servers name the files by those bytes.
+  const std::string http_bytes = "http film \x01\xFF" + std::string(3000, 'h');
+  const std::string ftp_bytes = "ftp film \r\n" + std::string(3000, 'f');
+  const std::filesystem::path work =
+      std::filesystem::temp_directory_path() / ("veltrano-pipes-" + std::to_string(getpid()));
+  std::filesystem::remove_all(work);
+  std::filesystem::create_directories(work / "ftp");
+  std::ofstream(work / "ftp" / "\xB0\xD4\xCD\xF5.rmvb", std::ios::binary) << ftp_bytes;
+  test::FtpServer ftp((work / "ftp").string());
+  ASSERT_TRUE(ftp.ok());
+  server_.Serve("/f/%D5%BD%C0%C7.mkv", Reply::Close(HttpResponse("200 OK", http_bytes)));
+  server_.Serve(
+      "/p/1", Reply::Close(HttpResponse(
+                  "200 OK", ListPage("http%3A%2F%2F127.0.0.1%3A" + std::to_string(server_.port()) +
+                                     "%2Ff%2F%D5%BD%C0%C7.mkv"))));
+  server_.Serve("/p/2", Reply::Close(HttpResponse("200 OK", ListPage("ftp%3A%2F%2F127.0.0.1%3A" +
+                                                                     std::to_string(ftp.port()) +
+                                                                     "%2F%B0%D4%CD%F5.rmvb"))));
+  std::ofstream(work / "pages.txt") << server_.Url("/p/1") << "\n" << server_.Url("/p/2") << "\n";
+
+  const struct {
+    const char* name;
+    std::string downloader;  // reads the addresses on its standard input, saves into the folder
+    bool utf8_names;         // whether the files get their names in UTF-8
+  } kRows[] = {
+      {"aria2", "--aria2 -i pages.txt | aria2c -q -i - -d got-aria2", true},
+      {"wget", "--url -i pages.txt | wget -q -i - -P got-wget", false},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const test::ProgramRun run =
+        RunProgram({"/bin/bash", "-c",
+                    "cd '" + work.string() +
+                        "' && set -o pipefail && '" VELTRANO_CONVERT_PATH "' " + row.downloader},
+                   "", {"LC_ALL=C.UTF-8", "no_proxy=127.0.0.1"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const auto files = FolderFiles(work / ("got-" + std::string(row.name)));
+    std::multiset<std::string> contents;
+    for (const auto& [name, bytes] : files) contents.insert(bytes);
+    EXPECT_EQ(contents, (std::multiset<std::string>{http_bytes, ftp_bytes}));
+    if (row.utf8_names) {
+      EXPECT_EQ(files, (std::map<std::string, std::string>{{"战狼.mkv", http_bytes},
+                                                           {"霸王.rmvb", ftp_bytes}}));
+    }
+  }
+  std::filesystem::remove_all(work);
 }
 
 TEST_F(ConvertProgram, ReportsEachFailureAndKeepsLinesAligned) {
@@ -173,9 +241,9 @@ TEST_F(ConvertProgram, HelpAndManualCoverEveryOption) {
   const test::ProgramRun help = Run({"--help"});
   std::stringstream manual;
   manual << std::ifstream(VELTRANO_MANUAL_PATH).rdbuf();
-  for (const char* option : {"-i, --input-file", "--all", "--json", "--raw", "--bytes", "--jobs",
-                             "--retries", "--timeout", "--cookies", "--cacert", "-k, --insecure",
-                             "-q, --quiet", "-h, --help", "--version"}) {
+  for (const char* option : {"-i, --input-file", "--all", "--json", "--url", "--aria2", "--raw",
+                             "--bytes", "--jobs", "--retries", "--timeout", "--cookies", "--cacert",
+                             "-k, --insecure", "-q, --quiet", "-h, --help", "--version"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(help.out.find(option), std::string::npos);
     std::string in_manual = std::regex_replace(option, std::regex("-"), "\\-");
@@ -322,13 +390,21 @@ TEST_F(ConvertProgram, JsonLinesParseBackForEveryOutcome) {
     json entries;
   } cases[] = {
       {"converted", server_.Url("/other"), 200, "",
-       json::array({{{"raw", "http%3A%2F%2Fx%2F2"}, {"address", "http://x/2"}}})},
+       json::array({{{"raw", "http%3A%2F%2Fx%2F2"},
+                     {"address", "http://x/2"},
+                     {"url", "http://x/2"},
+                     {"name", "2"}}})},
       {"404 page with the list", server_.Url("/gone-with-list"), 404, "",
-       json::array({{{"raw", "http%3A%2F%2Fy"}, {"address", "http://y"}}})},
+       json::array({{{"raw", "http%3A%2F%2Fy"},
+                     {"address", "http://y"},
+                     {"url", "http://y"},
+                     {"name", ""}}})},
       {"hostile bytes", server_.Url("/hostile"), 200, "",
        // Not UTF-8, so read as GBK: FF is no character, C2 9B is 聸.
        json::array({{{"raw", "\xE4\xB8\xAD%0A%1B%FF%C2%9B"},
-                     {"address", "\xE4\xB8\xAD%0A%1B%FF\xE8\x81\xB8"}}})},
+                     {"address", "\xE4\xB8\xAD%0A%1B%FF\xE8\x81\xB8"},
+                     {"url", "%D6%D0%0A%1B%FF%C2%9B"},
+                     {"name", ""}}})},
       {"refused connection", refusing.Url("/x"), nullptr, "Couldn't connect", json::array()},
       {"no list", server_.Url("/plain"), 200, "no download list", json::array()},
       {"404 without the list", server_.Url("/gone"), 404, "no download list; HTTP status 404",

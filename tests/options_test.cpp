@@ -33,6 +33,10 @@ TEST(ParseOptions, AcceptedCommandLines) {
       {"version", {"--version"}, {.action = Action::kVersion}},
       {"flags", {"--raw", "--bytes", "--all"}, {.raw = true, .bytes = true, .all = true}},
       {"json", {"--json", "--all"}, {.all = true, .json = true}},
+      {"url", {"--url"}, {.url = true}},
+      {"aria2 with every entry of a file's pages",
+       {"--aria2", "--all", "-i", "p.txt"},
+       {.all = true, .aria2 = true, .input_files = {"p.txt"}}},
       {"short flags", {"-q", "-k"}, {.quiet = true, .insecure = true}},
       {"bundled short flags", {"-qk"}, {.quiet = true, .insecure = true}},
       {"long quiet and insecure", {"--quiet", "--insecure"}, {.quiet = true, .insecure = true}},
@@ -97,6 +101,11 @@ TEST(ParseOptions, UsageErrors) {
       {"flag given a value", {"--json=yes"}, "option '--json' takes no value"},
       {"json with bytes", {"--json", "--bytes"}, "--json and --bytes cannot be used together"},
       {"json with raw", {"--raw", "--json"}, "--json and --raw cannot be used together"},
+      {"url with raw", {"--url", "--raw"}, "--url and --raw cannot be used together"},
+      {"url with bytes", {"--bytes", "--url"}, "--url and --bytes cannot be used together"},
+      {"aria2 with json", {"--json", "--aria2"}, "--aria2 and --json cannot be used together"},
+      {"aria2 with raw", {"--aria2", "--raw"}, "--aria2 and --raw cannot be used together"},
+      {"url with aria2", {"--aria2", "--url"}, "--url and --aria2 cannot be used together"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -160,6 +160,8 @@ TEST_F(ResultMenuTest, EveryAddressOfTheListIsChosenIntoBothBoxes) {
                                {"ftp://dl.example/中文 CD3.mkv", true},
                                {"", true},  // the separator
                                {"复制全部下载地址(C)", true},
+                               {"", true},  // then the entry that hands them all to aria2
+                               {"全部用 aria2 下载(L)", true},
                            }));
   Choose(*every, 2);
   EXPECT_EQ(PageAddress(), Text(entries[2]));
@@ -222,7 +224,9 @@ TEST_F(ResultMenuTest, ReorderingCharactersShowAsEscapesWhileTheBoxKeepsItsBytes
     EXPECT_EQ(Shown(*every), (Entries{{row.shown, true},
                                       {row.shown, true},
                                       {"", true},  // the separator
-                                      {"复制全部下载地址(C)", true}}));
+                                      {"复制全部下载地址(C)", true},
+                                      {"", true},
+                                      {"全部用 aria2 下载(L)", true}}));
     every->close();
     menu->close();
   }
@@ -259,8 +263,9 @@ TEST_F(ResultMenuTest, EveryAddressListsAtMostAHundred) {
     } else {
       ASSERT_NE(every, nullptr);
       const Entries shown = Shown(*every);
-      // Then the separator and 复制全部下载地址.
-      ASSERT_EQ(shown.size(), row.listed + (row.more ? 1 : 0) + 2);
+      // The listed entries, the "…" line when there are more, a separator and
+      // 复制全部下载地址, another separator and 全部用 aria2 下载.
+      ASSERT_EQ(shown.size(), row.listed + (row.more ? 1 : 0) + 4);
       EXPECT_TRUE(shown.front().first.starts_with("ftp://dl.example/")) << shown.front().first;
       // However long the addresses, the menu fits on the screen.
       EXPECT_LE(every->sizeHint().width(), window_.screen()->geometry().width());

@@ -43,7 +43,9 @@ done
 port=$(cat "$work/port")
 [ -n "$port" ] || fail "the proxy did not start"
 
-QTWEBENGINE_CHROMIUM_FLAGS="--proxy-server=http://127.0.0.1:$port" "$program" 2>/dev/null &
+# A settings folder of its own: a search site in the user's settings would win over the build's.
+XDG_CONFIG_HOME=$work QTWEBENGINE_CHROMIUM_FLAGS="--proxy-server=http://127.0.0.1:$port" \
+  "$program" 2>/dev/null &
 window_pid=$!
 # Asked again until it answers: the engine's own short-lived windows can vanish mid-search.
 window=

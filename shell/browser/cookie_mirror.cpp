@@ -1,11 +1,14 @@
 #include "shell/browser/cookie_mirror.h"
 
 #include <QDateTime>
+#include <QNetworkCookieJar>
 #include <QWebEngineCookieStore>
 #include <string_view>
 
 namespace veltrano {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 // libcurl's marker for an HttpOnly cookie in a cookie-file line.
 constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
@@ -68,6 +71,16 @@ std::vector<std::string> CookieMirror::CookieLines() const {
     if (!line.empty()) lines.push_back(std::move(line));
   }
   return lines;
+}
+
+QString CookieMirror::CookieHeaderFor(const QUrl& address) const {
+  QNetworkCookieJar jar;
+  for (const auto& [key, cookie] : cookies_) jar.insertCookie(cookie);
+  QStringList pairs;
+  for (const QNetworkCookie& cookie : jar.cookiesForUrl(address)) {
+    pairs.append(QString::fromUtf8(cookie.name() + '=' + cookie.value()));
+  }
+  return pairs.isEmpty() ? QString() : u"Cookie: "_s + pairs.join(u"; "_s);
 }
 
 CookieMirror::Key CookieMirror::KeyOf(const QNetworkCookie& cookie) {

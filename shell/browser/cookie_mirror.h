@@ -10,6 +10,7 @@
 #include <QNetworkCookie>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <map>
 #include <string>
 #include <tuple>
@@ -36,6 +37,10 @@ class CookieMirror : public QObject {
   // Every mirrored cookie as a NetscapeCookieLine, in no particular order; unwritable ones left
   // out.
   std::vector<std::string> CookieLines() const;
+
+  // The "Cookie: name=value; ..." header the browser would send to `address` (matched by domain,
+  // path, secure flag and expiry, as QNetworkCookieJar matches), or empty when none matches.
+  QString CookieHeaderFor(const QUrl& address) const;
 
  private:
   // A cookie's identity: a later cookie with the same name, domain and path replaces it.

@@ -1,7 +1,7 @@
 // What the actions reach of the window: its boxes, its browser, the browser's cookies, this
-// run's conversions, the runner of its fetches and the notice that says how a conversion went. The
-// window hands it over once; the actions know nothing else of it, and the window knows the actions
-// only by their entry points.
+// run's conversions, the runner of its fetches, the notice that says how a conversion went and the
+// user's settings. The window hands it over once; the actions know nothing else of it, and the
+// window knows the actions only by their entry points.
 #pragma once
 
 namespace veltrano {
@@ -12,6 +12,7 @@ class CookieMirror;
 class EditBox;
 class HtmlViewer;
 class Notice;
+class Settings;
 
 struct ActionTarget {
   EditBox& page_address;  // 编辑框1
@@ -22,6 +23,7 @@ struct ActionTarget {
   ConversionHistory& conversions;
   ConversionJobs& jobs;
   Notice& notice;  // over the browser's bottom edge
+  const Settings& settings;
 };
 
 }  // namespace veltrano

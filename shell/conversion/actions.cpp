@@ -14,6 +14,7 @@
 #include "shell/conversion/conversion_history.h"
 #include "shell/conversion/conversion_job.h"
 #include "shell/conversion/failure_wording.h"
+#include "shell/settings/settings.h"
 
 namespace veltrano {
 namespace {
@@ -40,9 +41,9 @@ class BusyCursor {
 
 }  // namespace
 
-Text SearchAddressFor(const Text& keyword) {
+Text SearchAddressFor(std::string_view host, const Text& keyword) {
   const std::string encoded = PercentEncode(TrimBothEnds(keyword).bytes(), KeptAsTyped);
-  return ConcatText({"http://", kSearchHost, kSearchPath, encoded, kSearchSuffix});
+  return ConcatText({"http://", host, kSearchPath, encoded, kSearchSuffix});
 }
 
 void ConvertPageAddress(const ActionTarget& target) {
@@ -81,7 +82,8 @@ void ConvertBrowserAddress(const ActionTarget& target, const Text& address) {
 void SearchKeyword(const ActionTarget& target) {
   if (target.jobs.Running()) return;
   target.notice.Clear();
-  SetBrowserAddress(target.browser, SearchAddressFor(GetEditText(target.keyword)));
+  const std::string host = target.settings.SearchHost().toStdString();
+  SetBrowserAddress(target.browser, SearchAddressFor(host, GetEditText(target.keyword)));
 }
 
 }  // namespace veltrano

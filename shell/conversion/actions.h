@@ -3,16 +3,12 @@
 // starts while a Convert action waits for its fetch.
 #pragma once
 
+#include <string_view>
+
 #include "shell/conversion/action_target.h"
 #include "text/text.h"
 
 namespace veltrano {
-
-// The outside search site, host and optional port, set when the program is built (the CMake cache
-// variable VELTRANO_SEARCH_HOST); results come back for "/search?search=<keyword>&id=1". Each
-// program linking the shell defines it by compiling search_host.cpp with its host
-// (veltrano_search_host in shell/CMakeLists.txt).
-extern const char* const kSearchHost;
 
 // 转换: shows the page typed into 编辑框1 (as NormalisePageAddress makes it) in the browser,
 // fetches the same address with the browser's cookies, puts the raw first entry of its download
@@ -27,13 +23,14 @@ void ConvertPageAddress(const ActionTarget& target);
 // 转换此链接 / 转换此页: puts `address` into 编辑框1, then runs ConvertPageAddress.
 void ConvertBrowserAddress(const ActionTarget& target, const Text& address);
 
-// 搜索: shows the search site's results for the keyword in 编辑框3 in the browser. The other boxes
-// are not touched.
+// 搜索: shows the results of the search site the settings name (read at each click) for the keyword
+// in 编辑框3 in the browser. The other boxes are not touched.
 void SearchKeyword(const ActionTarget& target);
 
-// The search address for `keyword`: ASCII and ideographic spaces trimmed from both ends, then
-// every byte other than an ASCII letter, digit or one of -._~!$'()*,;:@/?=[] percent-encoded as
-// %XX, so the site is asked for exactly what was typed (GBK bytes stay GBK bytes).
-Text SearchAddressFor(const Text& keyword);
+// The address on `host` (host[:port]) that searches for `keyword`: ASCII and ideographic spaces
+// trimmed from both ends, then every byte other than an ASCII letter, digit or one of
+// -._~!$'()*,;:@/?=[] percent-encoded as %XX, so the site is asked for exactly what was typed (GBK
+// bytes stay GBK bytes).
+Text SearchAddressFor(std::string_view host, const Text& keyword);
 
 }  // namespace veltrano

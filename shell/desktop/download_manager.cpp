@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -208,7 +209,28 @@ class DownloadsWindow : public QWidget {
     show();
     raise();
   }
+
+  // Puts a row made elsewhere (an aria2 download's) at the top.
+  void Add(QWidget* row) {
+    row->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, row);
+    show();
+    raise();
+  }
 };
+
+namespace {
+
+// The 下载 window of `window`, created when it has none (or closed it, which deletes it).
+DownloadsWindow* DownloadsWindowOf(QWidget* window) {
+  auto* list = window->findChild<DownloadsWindow*>(QString::fromUtf8(kDownloadsWindowName),
+                                                   Qt::FindDirectChildrenOnly);
+  return list != nullptr ? list : new DownloadsWindow(window);
+}
+
+}  // namespace
+
+void ShowDownloadRow(QWidget* window, QWidget* row) { DownloadsWindowOf(window)->Add(row); }
 
 DownloadManager::DownloadManager(QWebEngineProfile* profile, QWebEngineView* view)
     : QObject(view), window_(view->window()), policy_(*view) {
@@ -256,8 +278,7 @@ void DownloadManager::Accept(QWebEngineDownloadRequest* request, const QString& 
   const quint32 id = request->id();
   connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this,
           [this, id] { chosen_.erase(id); });
-  if (list_ == nullptr) list_ = new DownloadsWindow(window_);
-  list_->Show(request);
+  DownloadsWindowOf(window_)->Show(request);
 }
 
 }  // namespace veltrano

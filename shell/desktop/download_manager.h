@@ -10,7 +10,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <map>
 
@@ -30,6 +29,10 @@ inline constexpr const char* kDownloadStateName = "下载状态";
 inline constexpr const char* kDownloadCancelName = "取消下载";
 
 class DownloadsWindow;
+
+// Puts `row` at the top of `window`'s 下载 window, which is created as needed and shown: how
+// downloads made elsewhere (by aria2) are listed beside the browser's. The window takes `row`.
+void ShowDownloadRow(QWidget* window, QWidget* row);
 
 // Handles `profile`'s download requests while `view` exists, asking only for downloads the user
 // started in `view`. The save dialog and the downloads window belong to `view`'s window. One per
@@ -51,7 +54,6 @@ class DownloadManager : public QObject {
   // The path chosen for each unfinished download: after a server hangs up the engine asks
   // again for the same download (the same id), and gets the first answer instead of a dialog.
   std::map<quint32, QString> chosen_;
-  QPointer<DownloadsWindow> list_;
 };
 
 }  // namespace veltrano

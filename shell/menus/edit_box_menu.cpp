@@ -12,6 +12,7 @@
 #include "shell/controls/control_access.h"
 #include "shell/controls/controls.h"
 #include "shell/desktop/outside_program.h"
+#include "shell/settings/settings_dialog.h"
 
 namespace veltrano {
 namespace {
@@ -28,22 +29,23 @@ QUrl DownloadAddressUrl(const EditBox& box) {
   return url;
 }
 
-QMenu* CreateEditBoxMenu(EditBox& box, const MoreMenuEntries& more) {
-  QMenu* menu = box.createStandardContextMenu();
-  menu->addSeparator();
-  for (const EditBoxMenuEntry add : kEditBoxMenuEntries) add(*menu, box);
-  if (more) {
-    menu->addSeparator();
-    more(*menu);
-  }
-  return menu;
+void UseEditBoxMenu(EditBox& box, MoreMenuEntries more) {
+  UsePlainBoxMenu(box, [&box, more = std::move(more)](QMenu& menu) {
+    for (const EditBoxMenuEntry add : kEditBoxMenuEntries) add(menu, box);
+    if (more) {
+      menu.addSeparator();
+      more(menu);
+    }
+  });
 }
 
-void UseEditBoxMenu(EditBox& box, MoreMenuEntries more) {
+void UsePlainBoxMenu(EditBox& box, MoreMenuEntries more) {
   box.setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(&box, &QWidget::customContextMenuRequested, &box,
                    [&box, more = std::move(more)](const QPoint& at) {
-                     QMenu* menu = CreateEditBoxMenu(box, more);
+                     QMenu* menu = box.createStandardContextMenu();
+                     menu->addSeparator();
+                     more(*menu);
                      menu->setAttribute(Qt::WA_DeleteOnClose);
                      menu->popup(box.mapToGlobal(at));
                    });
@@ -68,6 +70,13 @@ void AddCopyDownloadAddress(QMenu& menu, EditBox& box) {
   const QString address = QString::fromLatin1(DownloadAddress(bytes));
   QObject::connect(copy, &QAction::triggered, &box,
                    [address] { QGuiApplication::clipboard()->setText(address); });
+}
+
+void AddSettingsEntry(QMenu& menu, EditBox& box, Settings& settings) {
+  QAction* open = menu.addAction(QString::fromUtf8(kSettingsCaption));
+  open->setObjectName(QString::fromUtf8(kSettingsEntryName));
+  QObject::connect(open, &QAction::triggered, &box,
+                   [&box, &settings] { OpenSettingsDialog(box.window(), settings); });
 }
 
 }  // namespace veltrano

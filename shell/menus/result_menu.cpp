@@ -48,10 +48,10 @@ void AddPair(QMenu& menu, const QString& caption, EditBox& page_box, EditBox& re
                    });
 }
 
-void AddEveryAddress(QMenu& menu, EditBox& page_box, EditBox& result_box,
-                     const ConversionHistory& history) {
+QMenu* AddEveryAddress(QMenu& menu, EditBox& page_box, EditBox& result_box,
+                       const ConversionHistory& history) {
   const std::vector<ListEntry>& entries = history.LastEntries();
-  if (entries.size() < 2) return;
+  if (entries.size() < 2) return nullptr;
   QMenu* every = menu.addMenu(QString::fromUtf8(kEveryAddressCaption));
   every->setObjectName(QString::fromUtf8(kEveryAddressName));
   const std::size_t listed = std::min(entries.size(), kMaxListedAddresses);
@@ -73,6 +73,7 @@ void AddEveryAddress(QMenu& menu, EditBox& page_box, EditBox& result_box,
   }
   QObject::connect(copy, &QAction::triggered, &result_box,
                    [lines] { QGuiApplication::clipboard()->setText(lines); });
+  return every;
 }
 
 void AddRecentConversions(QMenu& menu, EditBox& page_box, EditBox& result_box,
@@ -90,10 +91,11 @@ void AddRecentConversions(QMenu& menu, EditBox& page_box, EditBox& result_box,
 
 }  // namespace
 
-void AddConversionMenus(QMenu& menu, EditBox& page_box, EditBox& result_box,
-                        const ConversionHistory& history) {
-  AddEveryAddress(menu, page_box, result_box, history);
+QMenu* AddConversionMenus(QMenu& menu, EditBox& page_box, EditBox& result_box,
+                          const ConversionHistory& history) {
+  QMenu* every = AddEveryAddress(menu, page_box, result_box, history);
   AddRecentConversions(menu, page_box, result_box, history);
+  return every;
 }
 
 }  // namespace veltrano

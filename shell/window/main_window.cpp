@@ -16,6 +16,8 @@
 #include "shell/browser/start_page.h"
 #include "shell/controls/link_drop.h"
 #include "shell/conversion/actions.h"
+#include "shell/desktop/aria2_downloads.h"
+#include "shell/menus/aria2_menu.h"
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
 
@@ -85,13 +87,20 @@ MainWindow::MainWindow() {
   page_address_label->setBuddy(page_address_);
   result_label->setBuddy(result_);
   keyword_->setAccessibleName(kKeywordBoxName);
-  UseEditBoxMenu(*page_address_);
+  UseEditBoxMenu(*page_address_,
+                 [this](QMenu& menu) { AddSettingsEntry(menu, *page_address_, settings_); });
   InsertDroppedAddresses(*page_address_);
-  UseEditBoxMenu(*result_, [this](QMenu& menu) {
-    AddConversionMenus(menu, *page_address_, *result_, conversions_);
-  });
-
   cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
+  aria2_ = new Aria2Downloads(settings_, this);
+  UseEditBoxMenu(*result_, [this](QMenu& menu) {
+    const Aria2MenuSources aria2{*result_, conversions_, *cookies_, *aria2_};
+    if (QMenu* every = AddConversionMenus(menu, *page_address_, *result_, conversions_)) {
+      AddAria2DownloadAll(*every, aria2);
+    }
+    AddAria2Download(menu, aria2);
+    AddSettingsEntry(menu, *result_, settings_);
+  });
+  UsePlainBoxMenu(*keyword_, [this](QMenu& menu) { AddSettingsEntry(menu, *keyword_, settings_); });
 
   browser_->SetAboutToNavigateHandler(LetNavigationProceed);
   new AddressBar(*browser_);
@@ -103,7 +112,7 @@ MainWindow::MainWindow() {
   });
   auto* notice = new Notice(*browser_);
   actions_.emplace(ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_,
-                                conversions_, jobs_, *notice});
+                                conversions_, jobs_, *notice, settings_});
   browser_->SetConvertHandler(
       [this](const Text& address) { ConvertBrowserAddress(*actions_, address); });
   connect(convert_button_, &QPushButton::clicked, this, [this] { ConvertPageAddress(*actions_); });

@@ -25,12 +25,14 @@
 #include "shell/conversion/action_target.h"
 #include "shell/conversion/conversion_history.h"
 #include "shell/conversion/conversion_job.h"
+#include "shell/settings/settings.h"
 
 class QKeyEvent;
 class QMoveEvent;
 
 namespace veltrano {
 
+class Aria2Downloads;
 class CookieMirror;
 class HtmlViewer;
 
@@ -60,6 +62,8 @@ class MainWindow : public QWidget {
   const CookieMirror& BrowserCookies() const { return *cookies_; }
   // The last conversion's list and this run's conversions, for the result box's menu.
   ConversionHistory& Conversions() { return conversions_; }
+  // The user's settings, read when the window was built.
+  Settings& UserSettings() { return settings_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -75,7 +79,9 @@ class MainWindow : public QWidget {
   EditBox* keyword_;
   Button* search_button_;
   CookieMirror* cookies_;
+  Aria2Downloads* aria2_;
   ConversionHistory conversions_;
+  Settings settings_;
   ConversionJobs jobs_{*this};
   // Built once the controls exist; what the actions reach of the window.
   std::optional<ActionTarget> actions_;

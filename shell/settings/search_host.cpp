@@ -1,4 +1,4 @@
-#include "shell/conversion/actions.h"
+#include "shell/settings/search_host.h"
 
 namespace veltrano {
 

@@ -1,0 +1,81 @@
+#include "shell/menus/aria2_menu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QString>
+#include <QUrl>
+#include <vector>
+
+#include "extract/download_address.h"
+#include "extract/download_name.h"
+#include "extract/list_entry.h"
+#include "shell/browser/cookie_mirror.h"
+#include "shell/controls/control_access.h"
+#include "shell/controls/controls.h"
+#include "shell/controls/text_conversion.h"
+#include "shell/conversion/conversion_history.h"
+#include "shell/desktop/aria2_downloads.h"
+
+namespace veltrano {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The page the decoded address `address` was converted from: the newest conversion that showed
+// it, else the last one when its list holds it; empty when this run made none.
+Text PageOf(const ConversionHistory& history, const Text& address) {
+  for (const ConversionRecord& record : history.Recent()) {
+    if (record.result == address) return record.page_address;
+  }
+  if (history.Recent().empty()) return {};
+  for (const ListEntry& entry : history.LastEntries()) {
+    if (entry.address == address) return history.Recent().front().page_address;
+  }
+  return {};
+}
+
+Aria2Request RequestFor(const Text& address, const Text& page, const CookieMirror& cookies) {
+  const QString url = QString::fromLatin1(DownloadAddress(address));
+  const QUrl parsed = QUrl::fromEncoded(url.toLatin1());
+  const bool http = parsed.scheme() == u"http"_s || parsed.scheme() == u"https"_s;
+  return {url, QString::fromStdString(DownloadName(address)),
+          TextToUrl(page).toString(QUrl::FullyEncoded),
+          http ? cookies.CookieHeaderFor(parsed) : QString()};
+}
+
+bool HasScheme(const Text& address) {
+  return !QUrl::fromEncoded(QByteArray::fromStdString(DownloadAddress(address))).scheme().isEmpty();
+}
+
+}  // namespace
+
+void AddAria2Download(QMenu& menu, const Aria2MenuSources& sources) {
+  QAction* download = menu.addAction(QString::fromUtf8(kAria2DownloadCaption));
+  download->setObjectName(QString::fromUtf8(kAria2DownloadName));
+  // Taken when the menu opens, as 打开下载地址 takes its address.
+  const Text address = GetEditText(sources.result_box);
+  download->setEnabled(HasScheme(address));
+  const Aria2Request request =
+      RequestFor(address, PageOf(sources.history, address), sources.cookies);
+  QObject::connect(download, &QAction::triggered, &sources.result_box,
+                   [&downloads = sources.downloads, request] { downloads.Add({request}); });
+}
+
+void AddAria2DownloadAll(QMenu& every, const Aria2MenuSources& sources) {
+  every.addSeparator();
+  QAction* download = every.addAction(QString::fromUtf8(kAria2DownloadAllCaption));
+  download->setObjectName(QString::fromUtf8(kAria2DownloadAllName));
+  std::vector<Aria2Request> requests;
+  const Text page =
+      sources.history.Recent().empty() ? Text() : sources.history.Recent().front().page_address;
+  for (const ListEntry& entry : sources.history.LastEntries()) {
+    if (HasScheme(entry.address)) {
+      requests.push_back(RequestFor(entry.address, page, sources.cookies));
+    }
+  }
+  download->setEnabled(!requests.empty());
+  QObject::connect(download, &QAction::triggered, &sources.result_box,
+                   [&downloads = sources.downloads, requests] { downloads.Add(requests); });
+}
+
+}  // namespace veltrano

@@ -1,0 +1,138 @@
+#include "shell/settings/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cstdio>
+
+#include "shell/settings/search_host.h"
+
+namespace veltrano {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr const char* kFolderName = "veltrano";
+constexpr const char* kFileName = "veltrano.conf";
+constexpr mode_t kFileMode = 0600;
+constexpr QFileDevice::Permissions kFolderPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+const QString kBadHost = u"搜索网站应写成 主机名[:端口]，例如 search.example 或 127.0.0.1:8080"_s;
+const QString kBadRpc =
+    u"aria2 RPC 地址应是 http:// 或 https:// 地址，例如 http://127.0.0.1:6800/jsonrpc"_s;
+const QString kBadSecret = u"aria2 密钥不能含控制字符"_s;
+const QString kBadFolder = u"下载文件夹应是绝对路径"_s;
+const QString kUnreadable = u"veltrano: 无法读取设置文件 %1，使用默认设置"_s;
+const QString kIgnored = u"veltrano: 设置 %1 的值无效（%2），使用默认值"_s;
+
+// The pattern the build setting VELTRANO_SEARCH_HOST is checked against (shell/CMakeLists.txt):
+// a host name, an IPv4 or bracketed IPv6 address, and a port, nothing that could end the address.
+const QRegularExpression kHostPattern(u"^(?:[A-Za-z0-9.:_-]+|\\[[0-9A-Fa-f:.]+\\](?::[0-9]+)?)$"_s);
+
+void Warn(const QString& line) { std::fprintf(stderr, "%s\n", qUtf8Printable(line)); }
+
+bool HasControlCharacter(const QString& value) {
+  for (const QChar c : value) {
+    if (c.category() == QChar::Other_Control) return true;
+  }
+  return false;
+}
+
+// Creates the file, if missing, with the mode it keeps: QSettings replaces the file through
+// QSaveFile, which carries an existing file's permissions over but gives a new one the umask's.
+bool PrepareFile(const QString& path) {
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+  QFile::setPermissions(QFileInfo(path).absolutePath(), kFolderPermissions);
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, kFileMode);
+  if (fd < 0) return false;
+  const bool owned = ::fchmod(fd, kFileMode) == 0;
+  ::close(fd);
+  return owned;
+}
+
+}  // namespace
+
+QString SettingsFilePath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+         QLatin1StringView(kFolderName) + u'/' + QLatin1StringView(kFileName);
+}
+
+QString SettingProblem(const char* key, const QString& value) {
+  if (value.isEmpty()) return {};
+  const QLatin1StringView name(key);
+  if (name == QLatin1StringView(kSearchHostKey)) {
+    return kHostPattern.match(value).hasMatch() ? QString() : kBadHost;
+  }
+  if (name == QLatin1StringView(kAria2RpcKey)) {
+    const QUrl url(value, QUrl::StrictMode);
+    const bool http = url.scheme() == u"http"_s || url.scheme() == u"https"_s;
+    return url.isValid() && http && !url.host().isEmpty() ? QString() : kBadRpc;
+  }
+  if (name == QLatin1StringView(kAria2SecretKey)) {
+    return HasControlCharacter(value) ? kBadSecret : QString();
+  }
+  return QDir::isAbsolutePath(value) ? QString() : kBadFolder;
+}
+
+Settings::Settings() {
+  const QString path = SettingsFilePath();
+  const QFileInfo info(path);
+  if (info.exists() && (!info.isFile() || !info.isReadable())) {
+    Warn(kUnreadable.arg(path));
+    return;
+  }
+  const QSettings file(path, QSettings::IniFormat);
+  if (file.status() != QSettings::NoError) {
+    Warn(kUnreadable.arg(path));
+    return;
+  }
+  const auto read = [&file](const char* key, QString& value) {
+    // An unquoted value with a comma, written by hand, reads back as a list.
+    const QString set = file.value(QLatin1StringView(key)).toStringList().join(u',');
+    const QString problem = SettingProblem(key, set);
+    if (problem.isEmpty()) {
+      value = set;
+    } else {
+      Warn(kIgnored.arg(QLatin1StringView(key), problem));
+    }
+  };
+  read(kSearchHostKey, values_.search_host);
+  read(kAria2RpcKey, values_.aria2_rpc);
+  read(kAria2SecretKey, values_.aria2_secret);
+  read(kDownloadFolderKey, values_.download_folder);
+}
+
+QString Settings::SearchHost() const {
+  return values_.search_host.isEmpty() ? QString::fromLatin1(kSearchHost) : values_.search_host;
+}
+
+QString Settings::DownloadFolder() const {
+  return values_.download_folder.isEmpty()
+             ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
+             : values_.download_folder;
+}
+
+bool Settings::Change(const SettingsValues& values) {
+  values_ = values;
+  const QString path = SettingsFilePath();
+  if (!PrepareFile(path)) return false;
+  QSettings file(path, QSettings::IniFormat);
+  file.setValue(QLatin1StringView(kSearchHostKey), values.search_host);
+  file.setValue(QLatin1StringView(kAria2RpcKey), values.aria2_rpc);
+  file.setValue(QLatin1StringView(kAria2SecretKey), values.aria2_secret);
+  file.setValue(QLatin1StringView(kDownloadFolderKey), values.download_folder);
+  file.sync();
+  return file.status() == QSettings::NoError;
+}
+
+}  // namespace veltrano
