@@ -83,7 +83,7 @@ fastest() { sort -n | head -n1; }
 batch_convert_min=$(fastest <"$work/batch_convert")
 batch_curl_min=$(fastest <"$work/batch_curl")
 batch_terminal_min=$(fastest <"$work/batch_terminal")
-awk -v cs="$batch_convert_s" -v us="$batch_curl_s" -v ts="$batch_terminal_s" -v n="$batch_pages" \
+verdict awk -v cs="$batch_convert_s" -v us="$batch_curl_s" -v ts="$batch_terminal_s" -v n="$batch_pages" \
     -v cm="$batch_convert_min" -v um="$batch_curl_min" -v tm="$batch_terminal_min" \
     -v j="$batch_jobs" -v runs="$runs" 'BEGIN {
   printf "batch: %d small pages, %d at once, %d runs each, medians\n", n, j, runs
@@ -99,7 +99,7 @@ curl_s=$(cut -d' ' -f1 "$work/curl" | median)
 convert_kb=$(cut -d' ' -f2 "$work/convert" | median)
 curl_kb=$(cut -d' ' -f2 "$work/curl" | median)
 
-awk -v cs="$convert_s" -v us="$curl_s" -v ck="$convert_kb" -v uk="$curl_kb" -v pb="$page_bytes" \
+verdict awk -v cs="$convert_s" -v us="$curl_s" -v ck="$convert_kb" -v uk="$curl_kb" -v pb="$page_bytes" \
     -v runs="$runs" 'BEGIN {
   page_mb = pb / 1048576; limit_mb = 1.5 * page_mb + 30; peak_mb = ck / 1024
   printf "page: %.1f MiB, %d runs each, medians\n", page_mb, runs
@@ -108,3 +108,4 @@ awk -v cs="$convert_s" -v us="$curl_s" -v ck="$convert_kb" -v uk="$curl_kb" -v p
   printf "time ratio: %.2f (target <= 2.00)  %s\n", cs / us, (cs <= 2 * us) ? "ok" : "MISSED"
   printf "peak: %.1f MiB (target <= %.1f MiB)  %s\n", peak_mb, limit_mb, (peak_mb <= limit_mb) ? "ok" : "MISSED"
 }'
+finish

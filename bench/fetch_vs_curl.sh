@@ -34,9 +34,10 @@ done
 middle() { sort -n "$1" | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'; }
 convert_s=$(middle "$work/convert")
 curl_s=$(middle "$work/curl")
-awk -v v="$convert_s" -v c="$curl_s" -v n="$runs" 'BEGIN {
+verdict awk -v v="$convert_s" -v c="$curl_s" -v n="$runs" 'BEGIN {
   printf "100 MB page from 127.0.0.1, median of %d runs each\n", n
   printf "veltrano-convert URL:      %.3f s\n", v
   printf "curl -s -o /dev/null URL:  %.3f s\n", c
   printf "ratio: %.2f (target <= 1.15)  %s\n", v / c, (v <= 1.15 * c) ? "ok" : "MISSED"
 }'
+finish

@@ -1,5 +1,6 @@
 # Sourced by the benchmark scripts: a scratch folder `work`, removed on exit together with the page
-# server, and serve_work, which serves that folder from 127.0.0.1 and sets `port`.
+# server; serve_work, which serves that folder from 127.0.0.1 and sets `port`; and verdict and
+# finish, which make a missed target fail the script.
 work=$(mktemp -d)
 server_pid=
 cleanup() {
@@ -8,8 +9,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# serve_work [BACKLOG]: the server's listen backlog defaults to serve_folder.py's.
 serve_work() {
-  python3 "$(dirname "${BASH_SOURCE[0]}")/serve_folder.py" "$work" >"$work/.port" &
+  python3 "$(dirname "${BASH_SOURCE[0]}")/serve_folder.py" "$work" ${1:+--backlog "$1"} \
+    >"$work/.port" &
   server_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/.port" ] && break
@@ -17,4 +20,20 @@ serve_work() {
   done
   port=$(cat "$work/.port")
   [ -n "$port" ] || { echo "the page server did not start" >&2; exit 2; }
+}
+
+# verdict COMMAND...: runs COMMAND (an awk summary), prints what it prints and remembers a line
+# that says MISSED; finish, at the script's end, then exits 1.
+missed=0
+verdict() {
+  local out
+  out=$("$@")
+  printf '%s\n' "$out"
+  if grep -q 'MISSED' <<<"$out"; then missed=1; fi
+}
+finish() {
+  if [ "$missed" -ne 0 ]; then
+    echo "a target was MISSED" >&2
+    exit 1
+  fi
 }

@@ -38,9 +38,10 @@ done
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 convert_s=$(median <"$work/convert")
 window_s=$(median <"$work/window")
-awk -v cs="$convert_s" -v ws="$window_s" -v pb="$page_bytes" -v runs="$runs" 'BEGIN {
+verdict awk -v cs="$convert_s" -v ws="$window_s" -v pb="$page_bytes" -v runs="$runs" 'BEGIN {
   printf "page: %.1f MiB, %d runs each, medians\n", pb / 1048576, runs
   printf "veltrano-convert --bytes (whole process): %.3f s\n", cs
   printf "window, click on 转换 to result box:      %.3f s\n", ws
   printf "time ratio: %.2f (target <= 1.20)  %s\n", ws / cs, (ws <= 1.2 * cs) ? "ok" : "MISSED"
 }'
+finish

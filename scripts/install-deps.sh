@@ -2,6 +2,7 @@
 # Installs the Debian packages Veltrano needs, skipping those present:
 #   scripts/install-deps.sh          what running and building need
 #   scripts/install-deps.sh --test   that, and the test and benchmark tools (scripts/test.sh)
+#   scripts/install-deps.sh --fuzz   that, and clang with its libFuzzer runtime (the fuzz preset)
 # Runs apt-get as root, or through sudo for an ordinary user.
 set -euo pipefail
 
@@ -28,11 +29,15 @@ testing=(
   curl time bc python3
 )
 
+# Fuzzing: libFuzzer comes with clang's runtime.
+fuzzing=(clang libclang-rt-14-dev)
+
 packages=("${running[@]}" "${building[@]}")
 case "${1:-}" in
   --test) packages+=("${testing[@]}") ;;
+  --fuzz) packages+=("${fuzzing[@]}") ;;
   "") ;;
-  *) echo "usage: scripts/install-deps.sh [--test]" >&2; exit 2 ;;
+  *) echo "usage: scripts/install-deps.sh [--test|--fuzz]" >&2; exit 2 ;;
 esac
 
 missing=()

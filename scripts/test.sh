@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Veltrano and runs every test under a private X server.
+# Installs what is missing, builds Veltrano and runs every test (window tests on private X servers).
 # --asan builds and runs the same tests with address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,8 +12,8 @@ case "${1:-}" in
 esac
 
 scripts/install-deps.sh --test
-# ccache lets the search-host test build the window a second time for another site by compiling
-# one file; the base folder makes its objects shareable between build folders.
+# ccache keeps a rebuild after a fresh clone or a branch switch short; the base folder makes its
+# objects shareable between build folders.
 export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
@@ -21,5 +21,6 @@ cmake --build --preset "$preset"
 # Qt WebEngine will not start as root with its sandbox on; only the test run turns it off.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 export QT_QPA_PLATFORM=xcb
-xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
-  ctest --preset "$preset" --output-on-failure --timeout 300
+# Each window test starts an X server of its own (tests/support/own_display.sh), so no display
+# is needed here and the tests run side by side.
+ctest --preset "$preset"

@@ -9,8 +9,9 @@
 namespace veltrano {
 
 // The outside search site, host and optional port, set when the program is built (the CMake cache
-// variable VELTRANO_SEARCH_HOST); results come back for "/search?search=<keyword>&id=1". Defined
-// in search_host.cpp alone, so building for another site recompiles that one file.
+// variable VELTRANO_SEARCH_HOST); results come back for "/search?search=<keyword>&id=1". Each
+// program linking the shell defines it by compiling search_host.cpp with its host
+// (veltrano_search_host in shell/CMakeLists.txt).
 extern const char* const kSearchHost;
 
 // 转换: shows the page typed into 编辑框1 (as NormalisePageAddress makes it) in the browser,
