@@ -8,6 +8,7 @@
 #include <QWebEngineProfile>
 #include <optional>
 
+#include "shell/batch/batch_window.h"
 #include "shell/browser/cookie_mirror.h"
 #include "shell/browser/html_viewer.h"
 #include "shell/conversion/actions.h"
@@ -92,6 +93,7 @@ MainWindow::MainWindow() {
       ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_, conversions_, jobs_});
   browser_->SetConvertHandler(
       [this](const Text& address) { ConvertBrowserAddress(*actions_, address); });
+  browser_->SetConvertAllHandler([this] { ConvertEveryLink(*this, *actions_); });
   connect(convert_button_, &QPushButton::clicked, this, [this] { ConvertPageAddress(*actions_); });
   connect(search_button_, &QPushButton::clicked, this, [this] { SearchKeyword(*actions_); });
 }
