@@ -15,8 +15,12 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <algorithm>
+#include <chrono>
+#include <initializer_list>
 #include <utility>
 
 #include "shell/batch/batch_run.h"
@@ -48,6 +52,8 @@ const QString kSaveFileName = u"下载地址.txt"_s;
 constexpr QSize kWindowSize{960, 560};
 constexpr int kTextColumnWidth = 200;
 constexpr int kPageColumnWidth = 320;
+constexpr int kCountColumnWidth = 60;
+constexpr std::chrono::milliseconds kProgressInterval{50};
 constexpr int kRowPadding = 6;  // pixels above and below a row's text, together
 
 QTableWidgetItem* Cell(const QString& text) {
@@ -92,8 +98,8 @@ BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, 
   table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + kRowPadding);
   table_->setColumnWidth(kTextColumn, kTextColumnWidth);
   table_->setColumnWidth(kPageColumn, kPageColumnWidth);
+  table_->setColumnWidth(kCountColumn, kCountColumnWidth);
   table_->horizontalHeader()->setSectionResizeMode(kResultColumn, QHeaderView::Stretch);
-  table_->horizontalHeader()->setSectionResizeMode(kCountColumn, QHeaderView::ResizeToContents);
   for (std::size_t i = 0; i < links_.size(); ++i) {
     const int row = static_cast<int>(i);
     table_->setItem(row, kTextColumn, Cell(links_[i].text));
@@ -106,6 +112,9 @@ BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, 
   progress_->setRange(0, static_cast<int>(links_.size()));
   progress_->setValue(0);
   progress_->setFormat(kProgressFormat);
+  progress_timer_.setSingleShot(true);
+  progress_timer_.setInterval(kProgressInterval);
+  connect(&progress_timer_, &QTimer::timeout, this, &BatchWindow::ShowProgress);
   // An empty range would show as a busy bar.
   progress_->setVisible(!links_.empty());
   status_ = PlainLabel(links_.empty() ? kNoLinks : QString(), this);
@@ -213,12 +222,19 @@ void BatchWindow::AddRow(std::size_t index, const BatchOutcome& outcome) {
   }
   table_->setItem(row, kResultColumn, result);
   table_->setItem(row, kCountColumn, Cell(EntryCountOf(outcome)));
-  if (outcome.failure != ConversionFailure::kCancelled)
-    progress_->setValue(static_cast<int>(++converted_));
+  if (outcome.failure == ConversionFailure::kCancelled) return;
+  ++converted_;
+  // The bar repaints itself at once on every change: rows that come in quick succession would
+  // spend more time on that than on their fetches. It follows at most every kProgressInterval.
+  if (!progress_timer_.isActive()) progress_timer_.start();
 }
+
+void BatchWindow::ShowProgress() { progress_->setValue(static_cast<int>(converted_)); }
 
 void BatchWindow::Finish() {
   finished_ = true;
+  progress_timer_.stop();
+  ShowProgress();
   cancel_->setEnabled(false);
   for (QWidget* result_control : std::initializer_list<QWidget*>{copy_, save_, every_entry_}) {
     result_control->setEnabled(true);

@@ -14,6 +14,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,7 @@ class BatchWindow : public QDialog {
   void Start();
   void Cancel();
   void AddRow(std::size_t index, const BatchOutcome& outcome);
+  void ShowProgress();
   void Finish();
   void Copy();
   void Save();
@@ -99,6 +101,7 @@ class BatchWindow : public QDialog {
   QPushButton* copy_;
   QPushButton* save_;
   QCheckBox* every_entry_;
+  QTimer progress_timer_;
   // Last, so it stops before the rows its handlers fill go.
   std::unique_ptr<BatchRun> run_;
 };

@@ -14,23 +14,26 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// Runs in the isolated world: URL, Set and the anchors' href are the engine's own there, not
-// what the page may have put in their place. %1 is the most links, %2 the longest text.
+// Runs in the isolated world: the anchors' href, protocol and hostname there are the engine's
+// own parse of the link, whatever the page did to its own globals. A serialized address has no
+// "#" before its fragment, so the first one starts it. %1 is the most links, %2 the longest text.
 const QString kLinkScript =
     uR"js((function (maxLinks, maxText) {
   const own = location.hostname;
   const seen = new Set();
   const links = [];
   for (const anchor of document.links) {
-    let url;
-    try { url = new URL(anchor.href); } catch (e) { continue; }
-    if ((url.protocol !== 'http:' && url.protocol !== 'https:') || url.hostname !== own) continue;
-    url.hash = '';
-    if (seen.has(url.href)) continue;
+    if ((anchor.protocol !== 'http:' && anchor.protocol !== 'https:') ||
+        anchor.hostname !== own) continue;
+    const href = anchor.href;
+    const fragment = href.indexOf('#');
+    const address = fragment < 0 ? href : href.slice(0, fragment);
+    if (seen.has(address)) continue;
     if (links.length === maxLinks) return {links: links, more: true};
-    seen.add(url.href);
-    const text = (anchor.textContent || anchor.title || '').replace(/\s+/g, ' ').trim();
-    links.push([url.href, Array.from(text).slice(0, maxText).join('')]);
+    seen.add(address);
+    let text = (anchor.textContent || anchor.title || '').replace(/\s+/g, ' ').trim();
+    if (text.length > maxText) text = Array.from(text).slice(0, maxText).join('');
+    links.push([address, text]);
   }
   return {links: links, more: false};
 })(%1, %2))js"_s;
