@@ -16,17 +16,9 @@ build=${1:-build/ci}
 runs=${2:-5}
 films=200
 jobs=4
-timer=$build/bench/window_batch_timer
-converter=$build/cli/veltrano-convert
-for program in "$timer" "$converter"; do
-  [ -x "$program" ] || { echo "no $program (see the usage above)" >&2; exit 2; }
-done
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a --server-args="-screen 0 1280x1024x24" "$0" "$@"
-fi
-timer=$(realpath "$timer")
-converter=$(realpath "$converter")
-export QT_QPA_PLATFORM=xcb
+# shellcheck source=bench/window_programs.sh
+source "$(dirname "$0")/window_programs.sh"
+window_programs window_batch_timer "$build" "$@"
 
 # shellcheck source=bench/page_server.sh
 source "$(dirname "$0")/page_server.sh"
@@ -35,24 +27,13 @@ source "$(dirname "$0")/page_server.sh"
 # all in a narrow column (the timer right-clicks the empty page beside it), which titles itself
 # "ready" once drawn.
 mkdir "$work/film"
-python3 - "$work" "$films" <<'PY'
-import sys
-folder, count = sys.argv[1], int(sys.argv[2])
-row = b'<tr><td>\xd6\xd0\xce\xc4\xb5\xe7\xd3\xb0</td><td><a href="/film/1">film</a></td></tr>\n'
-links = []
-for i in range(count):
-    with open(f"{folder}/film/{i}.html", "wb") as out:
-        out.write(b"<html><head><title>\xd6\xd0\xce\xc4</title></head><body><table>\n")
-        out.write(row * 20)
-        out.write(b'</table><script>var g_downUrlList=["ftp%3A%2F%2Fdl.example%2F%D6%D0%CE%C4'
-                  + str(i).encode() + b'.mkv","ftp%3A%2F%2Fdl.example%2Fb.mkv"];</script></body></html>\n')
-    links.append(f'<a href="/film/{i}.html">film {i}</a> ')
-with open(f"{folder}/category.html", "w") as out:
-    out.write('<html><head><title>category</title></head><body style="margin:0">'
-              '<div style="width:300px">' + "".join(links) + "</div><script>"
-              "requestAnimationFrame(() => requestAnimationFrame(() => document.title = 'ready'));"
-              "</script></body></html>\n")
-PY
+python3 "$(dirname "$0")/small_film_pages.py" "$work/film" "$films"
+{
+  printf '<html><head><title>category</title></head><body style="margin:0"><div style="width:300px">'
+  for i in $(seq 0 $((films - 1))); do printf '<a href="/film/%d.html">film %d</a> ' "$i" "$i"; done
+  printf '</div><script>requestAnimationFrame(() => requestAnimationFrame(() =>'
+  printf " document.title = 'ready'));</script></body></html>\n"
+} >"$work/category.html"
 serve_work
 seq 0 $((films - 1)) | sed "s|.*|http://127.0.0.1:$port/film/&.html|" >"$work/films.txt"
 category="http://127.0.0.1:$port/category.html"

@@ -24,17 +24,7 @@ source "$(dirname "$0")/film_page_server.sh"
 
 # Small film pages for the batch, each with its own address in the list.
 mkdir "$work/batch"
-python3 - "$work/batch" "$batch_pages" <<'PY'
-import sys
-folder, count = sys.argv[1], int(sys.argv[2])
-row = b'<tr><td>\xd6\xd0\xce\xc4\xb5\xe7\xd3\xb0</td><td><a href="/film/1">film</a></td></tr>\n'
-for i in range(count):
-    with open(f"{folder}/{i}.html", "wb") as out:
-        out.write(b"<html><head><title>\xd6\xd0\xce\xc4</title></head><body><table>\n")
-        out.write(row * 20)
-        out.write(b'</table><script>var g_downUrlList=["ftp%3A%2F%2Fdl.example%2F%D6%D0%CE%C4'
-                  + str(i).encode() + b'.mkv","ftp%3A%2F%2Fdl.example%2Fb.mkv"];</script></body></html>\n')
-PY
+python3 "$(dirname "$0")/small_film_pages.py" "$work/batch" "$batch_pages"
 
 seq 0 $((batch_pages - 1)) | sed "s|.*|http://127.0.0.1:$port/batch/&.html|" >"$work/batch.txt"
 sed 's|.*|url = "&"\noutput = "/dev/null"|' "$work/batch.txt" >"$work/batch.curl"

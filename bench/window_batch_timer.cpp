@@ -14,9 +14,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <string>
 
+#include "bench/process_memory.h"
 #include "shell/batch/batch_window.h"
 #include "shell/browser/html_viewer.h"
 #include "shell/controls/control_access.h"
@@ -29,16 +28,6 @@ constexpr int kTimeoutMs = 120000;
 // A spot of the view the category page leaves empty: a right-click there is on the page.
 constexpr QPoint kEmptySpot{800, 400};
 constexpr const char* kReadyTitle = "ready";
-
-// A "Vm...:" figure of /proc/self/status, in MiB.
-double StatusMebibytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024.0;
-  }
-  return 0;
-}
 
 // Runs the event loop until `done` holds, asking every millisecond; false after kTimeoutMs.
 // Unlike QTest::qWaitFor, which sleeps between its looks, it adds no latency of its own to what
@@ -103,7 +92,7 @@ int main(int argc, char** argv) {
   }
   if (entry == nullptr) return Fail("no convert-all entry");
 
-  const double rss_before = StatusMebibytes("VmRSS:");
+  const double rss_before = veltrano::bench::StatusMebibytes("VmRSS:");
   QElapsedTimer clock;
   clock.start();
   entry->trigger();
@@ -127,7 +116,8 @@ int main(int argc, char** argv) {
       return Fail("a row gave no address");
     }
   }
-  std::printf("%.3f %.1f %.1f %d\n", seconds, StatusMebibytes("VmRSS:") - rss_before,
-              StatusMebibytes("VmHWM:") - rss_before, table->rowCount());
+  std::printf("%.3f %.1f %.1f %d\n", seconds,
+              veltrano::bench::StatusMebibytes("VmRSS:") - rss_before,
+              veltrano::bench::StatusMebibytes("VmHWM:") - rss_before, table->rowCount());
   return 0;
 }
