@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "extract/list_entry.h"
-#include "extract/percent_decode.h"
+#include "extract/percent_coding.h"
 #include "text/text.h"
 
 namespace {

@@ -2,16 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "extract/percent_decode.h"
-
 namespace veltrano {
 
 std::string JsonLine(std::string_view page_address, const Conversion& page,
                      TerminalText& utf8_text) {
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-  for (const Text& raw : page.entries) {
-    entries.push_back({{"raw", utf8_text(raw.bytes())},
-                       {"address", utf8_text(DecodePercentEscapes(raw).bytes())}});
+  for (const ListEntry& entry : page.entries) {
+    entries.push_back(
+        {{"raw", utf8_text(entry.raw.bytes())}, {"address", utf8_text(entry.address.bytes())}});
   }
   nlohmann::ordered_json line = {
       {"page", utf8_text(page_address)},

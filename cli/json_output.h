@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "cli/terminal_text.h"
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 
 namespace veltrano {
 

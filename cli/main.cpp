@@ -14,7 +14,7 @@
 #include "cli/progress.h"
 #include "cli/retry.h"
 #include "cli/terminal_text.h"
-#include "extract/ordered_jobs.h"
+#include "extract/fetch/ordered_jobs.h"
 #include "extract/page_address.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 
 namespace veltrano {
 

@@ -1,7 +1,5 @@
 #include "cli/page_output.h"
 
-#include "extract/percent_decode.h"
-
 namespace veltrano {
 namespace {
 
@@ -16,16 +14,16 @@ std::string ReasonLine(std::string_view page_address, std::string_view reason, T
 
 std::string TextLines(const Conversion& page, const CliOptions& options, TerminalText& text) {
   std::string lines;
-  const auto add = [&](const Text& raw) {
-    const Text shown = options.raw ? raw : DecodePercentEscapes(raw);
+  const auto add = [&](const ListEntry& entry) {
+    const Text& shown = options.raw ? entry.raw : entry.address;
     lines += options.bytes ? std::string(shown.bytes()) : text(shown.bytes());
     lines += '\n';
   };
   if (!page.ok()) return "\n";
   if (!options.all) {
-    add(page.entry);
+    add(page.first);
   } else {
-    for (const Text& raw : page.entries) add(raw);
+    for (const ListEntry& entry : page.entries) add(entry);
   }
   return lines.empty() ? "\n" : lines;
 }

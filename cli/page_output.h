@@ -8,7 +8,7 @@
 
 #include "cli/options.h"
 #include "cli/terminal_text.h"
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 
 namespace veltrano {
 

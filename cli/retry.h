@@ -4,7 +4,7 @@
 #include <chrono>
 #include <functional>
 
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 
 namespace veltrano {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "extract/display_rule.h"
-#include "extract/percent_decode.h"
+#include "extract/percent_coding.h"
 
 namespace veltrano {
 namespace {

@@ -1,6 +1,6 @@
 #include "extract/download_address.h"
 
-#include "extract/percent_decode.h"
+#include "extract/percent_coding.h"
 
 namespace veltrano {
 

@@ -1,6 +1,9 @@
 #include "extract/list_entry.h"
 
+#include <utility>
+
 #include "extract/list_body.h"
+#include "extract/percent_coding.h"
 
 namespace veltrano {
 
@@ -20,6 +23,11 @@ ListCut CutDownloadList(const Text& page, ListMode mode) {
   const std::string_view body = after_marker.substr(0, end_at);
   return CompleteCut(FirstEntryOfBody(body), mode, body.substr(0, kMaxListedBodyBytes),
                      body.size() > kMaxListedBodyBytes);
+}
+
+ListEntry DecodeEntry(Text raw) {
+  Text address = DecodePercentEscapes(raw);
+  return ListEntry{std::move(raw), std::move(address)};
 }
 
 }  // namespace veltrano

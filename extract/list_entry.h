@@ -2,7 +2,7 @@
 //
 // Such pages declare their download addresses in a script array, on one line or several:
 //   g_downUrlList=["ftp%3A%2F%2Fhost%2Fa.mkv","ftp%3A%2F%2Fhost%2Fb.mkv"];
-// Entries come out raw, still percent-encoded (see percent_decode.h), with the script's string
+// Entries come out raw, still percent-encoded (see percent_coding.h), with the script's string
 // escapes undone. ListEntryScanner (list_scanner.h) gives the same cut for a page that arrives in
 // pieces.
 #pragma once
@@ -47,6 +47,16 @@ struct ListCut {
   bool ok() const { return outcome == ListOutcome::kEntry; }
   friend bool operator==(const ListCut&, const ListCut&) = default;
 };
+
+// One entry of a download list, decoded once for every front end.
+struct ListEntry {
+  Text raw;      // as the page writes it: still percent-encoded, the script's escapes undone
+  Text address;  // DecodePercentEscapes(raw): the real download address
+  friend bool operator==(const ListEntry&, const ListEntry&) = default;
+};
+
+// `raw` with its address decoded (DecodePercentEscapes).
+ListEntry DecodeEntry(Text raw);
 
 // The cut of the page's download list. The list body runs from just after the first
 // character-aligned marker to the first character-aligned "];" after it (quotes do not hide it).

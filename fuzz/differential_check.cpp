@@ -13,7 +13,7 @@
 
 #include "extract/list_entry.h"
 #include "extract/list_scanner.h"
-#include "extract/percent_decode.h"
+#include "extract/percent_coding.h"
 #include "fuzz/reference.h"
 #include "text/text.h"
 

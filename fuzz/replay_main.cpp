@@ -1,6 +1,8 @@
-// Replays saved fuzz inputs through the differential check, so the corpus runs with every test
-// build, without clang or libFuzzer. Arguments are files or folders of files.
+// Replays saved fuzz inputs through one fuzz target (the LLVMFuzzerTestOneInput it is linked
+// with), so each corpus runs with every test build, without clang or libFuzzer. Arguments are
+// files or folders of files.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "fuzz/differential_check.h"
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
       const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                             std::istreambuf_iterator<char>()};
       std::fprintf(stderr, "%s\n", file.c_str());  // names the input before a failure's report
-      veltrano::fuzz::CheckAgainstReference(bytes.data(), bytes.size());
+      LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
       ++replayed;
     }
   }
@@ -50,6 +52,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no inputs found: nothing was checked\n");
     return 1;
   }
-  std::printf("%d inputs agree with the reference\n", replayed);
+  std::printf("%d inputs pass\n", replayed);
   return 0;
 }

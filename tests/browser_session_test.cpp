@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/fetch.h"
+#include "extract/fetch/fetch.h"
 #include "shell/browser/cookie_mirror.h"
 #include "shell/controls/control_access.h"
 #include "shell/conversion/actions.h"
@@ -307,9 +307,15 @@ TEST(ProgramDuringAFetch, EscapeEndsItWithExitCodeZeroWithinASecond) {
   const Program program(VELTRANO_PATH);
   ASSERT_GT(program.pid, 0);
 
-  std::string window = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Veltrano"});
-  window = window.substr(0, window.find('\n'));
-  ASSERT_FALSE(window.empty());
+  // Asked again until it answers: a search can fail on one of the engine's short-lived windows.
+  std::string window;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        window = Xdotool({"search", "--onlyvisible", "--name", "^Veltrano"});
+        window = window.substr(0, window.find('\n'));
+        return !window.empty();
+      },
+      kGuiTimeout.count()));
   Xdotool({"windowfocus", "--sync", window});
   // 编辑框1 at (96, 569, 896 x 24), 按钮1 at (927, 601, 64 x 24) in the client area.
   Xdotool({"mousemove", "--window", window, "300", "580", "click", "1"});

@@ -10,10 +10,9 @@
 namespace veltrano {
 namespace {
 
-Conversion Converted(const std::string& entry, std::vector<Text> entries = {}) {
+Conversion Converted(const std::string& entry, std::vector<ListEntry> entries = {}) {
   Conversion conversion;
-  conversion.entry = Text(entry);
-  conversion.address = Text(entry + " decoded");
+  conversion.first = ListEntry{Text(entry), Text(entry + " decoded")};
   conversion.entries = std::move(entries);
   return conversion;
 }
@@ -26,10 +25,12 @@ Conversion Failed() {
 
 TEST(ConversionHistoryTest, AFailureDropsTheListAndKeepsTheRecords) {
   ConversionHistory history;
-  Conversion listed = Converted("a", {Text("a"), Text("b")});
+  const std::vector<ListEntry> entries = {{Text("a"), Text("a decoded")},
+                                          {Text("b"), Text("b decoded")}};
+  Conversion listed = Converted("a", entries);
   listed.entries_truncated = true;
   history.Remember(Text("http://site/1"), listed);
-  EXPECT_EQ(history.LastEntries(), (std::vector<Text>{Text("a"), Text("b")}));
+  EXPECT_EQ(history.LastEntries(), entries);
   EXPECT_TRUE(history.LastEntriesTruncated());
 
   history.Remember(Text("http://site/none"), Failed());

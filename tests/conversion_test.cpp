@@ -1,6 +1,6 @@
 // The conversion's list outcomes end to end, from a loopback server: the failure kind each page
 // gives, how it is worded, and every entry when asked.
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(ConvertPage, ListOutcomes) {
     bool every_entry;
     ConversionFailure failure;
     std::string reason;
-    std::vector<Text> entries;  // with every_entry; the first is the entry
+    std::vector<ListEntry> entries;  // with every_entry; the first is the first entry
     bool truncated;
   } cases[] = {
       {"entry",
@@ -55,7 +55,7 @@ TEST(ConvertPage, ListOutcomes) {
        true,
        ConversionFailure::kNone,
        "",
-       {"ftp%3A%2F%2Fh%2Fa", "ftp://h/b"},
+       {{Text("ftp%3A%2F%2Fh%2Fa"), Text("ftp://h/a")}, {Text("ftp://h/b"), Text("ftp://h/b")}},
        false},
       {"every entry of a list longer than is read",
        "200 OK",
@@ -63,7 +63,7 @@ TEST(ConvertPage, ListOutcomes) {
        true,
        ConversionFailure::kNone,
        "",
-       {"a", "b"},
+       {{Text("a"), Text("a")}, {Text("b"), Text("b")}},
        true},
       {"no list",
        "200 OK",
@@ -117,13 +117,12 @@ TEST(ConvertPage, ListOutcomes) {
     EXPECT_EQ(conversion.entries, c.entries);
     EXPECT_EQ(conversion.entries_truncated, c.truncated);
     if (conversion.ok()) {
-      EXPECT_FALSE(conversion.entry.empty());
+      EXPECT_FALSE(conversion.first.raw.empty());
       if (!c.entries.empty()) {
-        EXPECT_EQ(conversion.entry, c.entries.front());
+        EXPECT_EQ(conversion.first, c.entries.front());
       }
     } else {
-      EXPECT_TRUE(conversion.entry.empty());
-      EXPECT_TRUE(conversion.address.empty());
+      EXPECT_EQ(conversion.first, ListEntry());
     }
   }
 }
@@ -133,8 +132,8 @@ TEST(ConvertPage, DecodesTheEntryWithItsEscapesUndone) {
   server.Serve("/page", Reply::Close(HttpResponse(
                             "200 OK", std::string(kListMarker) + "'ftp:\\/\\/h\\/%D6%D0.mkv'];")));
   const Conversion conversion = ConvertPage(Text(server.Url("/page")), TestOptions(false));
-  EXPECT_EQ(conversion.entry, Text("ftp://h/%D6%D0.mkv"));
-  EXPECT_EQ(conversion.address, Text("ftp://h/\xD6\xD0.mkv"));
+  EXPECT_EQ(conversion.first,
+            (ListEntry{Text("ftp://h/%D6%D0.mkv"), Text("ftp://h/\xD6\xD0.mkv")}));
   EXPECT_TRUE(conversion.entries.empty());
 }
 

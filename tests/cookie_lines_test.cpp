@@ -1,4 +1,4 @@
-#include "extract/cookie_lines.h"
+#include "extract/fetch/cookie_lines.h"
 
 #include <gtest/gtest.h>
 

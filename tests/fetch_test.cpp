@@ -1,4 +1,4 @@
-#include "extract/fetch.h"
+#include "extract/fetch/fetch.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -13,10 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 #include "extract/list_entry.h"
 #include "tests/support/direct_loopback.h"
 #include "tests/support/http_server.h"
+#include "tests/support/scratch_path.h"
 #include "tests/support/text_printer.h"
 #include "tests/support/whole_fetch.h"
 
@@ -30,6 +31,7 @@ using test::HttpResponse;
 using test::HttpServer;
 using test::RefusingPort;
 using test::Reply;
+using test::ScratchPath;
 using test::WholeFetch;
 
 constexpr std::size_t kTestCap = std::size_t{64} << 10;
@@ -376,7 +378,7 @@ TEST(FetchListEntries, CutsTheEntryWhileTheBodyStreams) {
     EXPECT_EQ(fetched.cut.entry, c.entry.value_or(Text()));
     EXPECT_EQ(fetched.cut.ok(), c.entry.has_value());
     EXPECT_EQ(fetched.fetch.completed(), c.completed) << fetched.fetch.error;
-    EXPECT_EQ(ConvertPage(Text(c.address)).entry, c.entry.value_or(Text()));
+    EXPECT_EQ(ConvertPage(Text(c.address)).first.raw, c.entry.value_or(Text()));
   }
 }
 
@@ -432,7 +434,7 @@ TEST(Fetch, SendsOnlyTheCookiesThatMatch) {
        CookieLine("127.0.0.1", "FALSE", "f"),
        "f=v; b=2"},
   };
-  const std::string file = ::testing::TempDir() + "veltrano_cookies.txt";
+  const std::string file = ScratchPath("cookies.txt");
   for (const CookieCase& c : cases) {
     SCOPED_TRACE(c.name);
     HttpServer server;
@@ -487,7 +489,7 @@ TEST(Fetch, CookiesStayWithTheirHostAcrossARedirect) {
 TEST(Fetch, UnreadableCookieFileRefusesTheFetch) {
   HttpServer server;
   FetchOptions options = TestOptions();
-  options.cookie_file = ::testing::TempDir() + "veltrano_no_such_cookie_file";
+  options.cookie_file = ScratchPath("no_such_cookie_file");
   const WholeFetch result = Fetch(Text(server.Url("/")), options);
   EXPECT_EQ(result.failure, FetchFailure::kRefused);
   EXPECT_EQ(result.error, "cannot read the cookie file");
@@ -636,7 +638,7 @@ TEST(ConvertPage, NamesHowTheFetchFailed) {
     }
     EXPECT_EQ(IsWorthRetrying(conversion.failure), c.worth_retrying);
     if (conversion.ok()) {
-      EXPECT_EQ(conversion.address, "a");
+      EXPECT_EQ(conversion.first.address, "a");
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/input.h"
+#include "tests/support/scratch_path.h"
 
 namespace veltrano {
 namespace {
@@ -135,7 +136,7 @@ TEST(ReadAddressLines, TrimsAndSkipsBlanksAndComments) {
 class AddressSources : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = ::testing::TempDir() + "veltrano_addresses.txt";
+    path_ = test::ScratchPath("addresses.txt");
     std::ofstream(path_) << "# pages\nhttp://f/1\n\nhttp://f/2\n";
   }
   void TearDown() override { std::remove(path_.c_str()); }

@@ -1,6 +1,6 @@
 // The ordered bounded-parallel runner: order, the bound on work ahead, and exceptions that
 // become a page's failure instead of a hang or an abort.
-#include "extract/ordered_jobs.h"
+#include "extract/fetch/ordered_jobs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,9 @@
 // Conversions between Text (GBK bytes) and Qt's strings and addresses, for display and input.
 //
 // Text is encoded as GB18030, a superset of GBK: every character a user can type or paste has an
-// encoding, so nothing typed becomes "?" or vanishes on the way back. It is shown as GB18030 too,
-// except a Text whose bytes are valid UTF-8 with at least one byte 0x80 or above, which is shown
-// as UTF-8: most sites escape their addresses' names in UTF-8, and a GBK name of three or more
-// characters is valid UTF-8 by chance well under one time in a hundred (the rule browsers use
-// for escaped addresses).
+// encoding, so nothing typed becomes "?" or vanishes on the way back. It is shown by the display
+// rule both front ends share (extract/display_rule.h): as UTF-8 when its bytes are valid UTF-8
+// with at least one byte 0x80 or above, else as GB18030.
 #pragma once
 
 #include <QString>

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 #include "extract/page_address.h"
-#include "extract/percent_decode.h"
+#include "extract/percent_coding.h"
 #include "shell/browser/cookie_mirror.h"
 #include "shell/controls/control_access.h"
 #include "shell/conversion/conversion_history.h"
@@ -46,17 +46,15 @@ Text SearchAddressFor(const Text& keyword) {
 void ConvertPageAddress(const ActionTarget& target) {
   if (target.jobs.Running()) return;
   const BusyCursor busy;
-  const Text typed = NormalisePageAddress(GetEditText(target.page_address));
-  SetBrowserAddress(target.browser, typed);
   const Text address = NormalisePageAddress(GetEditText(target.page_address));
+  SetBrowserAddress(target.browser, address);
   ConversionOptions options;
   options.fetch.cookies = target.cookies.CookieLines();
   // The whole list comes with the same fetch, for the result box's menu.
   options.every_entry = true;
   Conversion conversion = target.jobs.Run(address, options);
-  SetEditText(target.page_address, conversion.entry);
-  const Text entry = GetEditText(target.page_address);
-  SetEditText(target.result, DecodePercentEscapes(entry));
+  SetEditText(target.page_address, conversion.first.raw);
+  SetEditText(target.result, conversion.first.address);
   target.conversions.Remember(address, std::move(conversion));
 }
 

@@ -13,7 +13,7 @@ void ConversionHistory::Remember(const Text& page_address, Conversion conversion
     last_truncated_ = false;
     return;
   }
-  ConversionRecord record{page_address, std::move(conversion.address)};
+  ConversionRecord record{page_address, std::move(conversion.first.address)};
   // Converting the same page again moves it to the top instead of filling the list with twins.
   const auto twin = std::find(recent_.begin(), recent_.end(), record);
   if (twin != recent_.end()) recent_.erase(twin);

@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 #include "text/text.h"
 
 namespace veltrano {
@@ -29,9 +29,9 @@ class ConversionHistory {
   // equal older record is dropped, and beyond kLimit the oldest one.
   void Remember(const Text& page_address, Conversion conversion);
 
-  // Every entry of the last conversion's list, raw and in order, the first entry first; empty
-  // after a failed conversion or before any.
-  const std::vector<Text>& LastEntries() const { return last_entries_; }
+  // Every entry of the last conversion's list (raw and decoded) in order, the first entry first;
+  // empty after a failed conversion or before any.
+  const std::vector<ListEntry>& LastEntries() const { return last_entries_; }
   // Whether the last list went on past LastEntries (only its first part is read).
   bool LastEntriesTruncated() const { return last_truncated_; }
 
@@ -39,7 +39,7 @@ class ConversionHistory {
   const std::deque<ConversionRecord>& Recent() const { return recent_; }
 
  private:
-  std::vector<Text> last_entries_;
+  std::vector<ListEntry> last_entries_;
   bool last_truncated_ = false;
   std::deque<ConversionRecord> recent_;
 };

@@ -8,7 +8,7 @@
 // stay open: Esc, and closing the window, cancel the fetch at once and close the window.
 #pragma once
 
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 #include "text/text.h"
 
 class QWidget;

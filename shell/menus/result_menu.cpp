@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "extract/percent_decode.h"
 #include "shell/controls/control_access.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/text_conversion.h"
@@ -45,15 +44,15 @@ void AddPair(QMenu& menu, const QString& caption, EditBox& page_box, EditBox& re
 
 void AddEveryAddress(QMenu& menu, EditBox& page_box, EditBox& result_box,
                      const ConversionHistory& history) {
-  const std::vector<Text>& entries = history.LastEntries();
+  const std::vector<ListEntry>& entries = history.LastEntries();
   if (entries.size() < 2) return;
   QMenu* every = menu.addMenu(QString::fromUtf8(kEveryAddressCaption));
   every->setObjectName(QString::fromUtf8(kEveryAddressName));
   const std::size_t listed = std::min(entries.size(), kMaxListedAddresses);
   for (std::size_t i = 0; i < listed; ++i) {
-    const Text address = DecodePercentEscapes(entries[i]);
-    AddPair(*every, Caption(*every, TextToQString(address), kMaxCaptionWidth), page_box, result_box,
-            entries[i], address);
+    const ListEntry& entry = entries[i];
+    AddPair(*every, Caption(*every, TextToQString(entry.address), kMaxCaptionWidth), page_box,
+            result_box, entry.raw, entry.address);
   }
   if (listed < entries.size() || history.LastEntriesTruncated()) {
     every->addAction(QString::fromUtf8(kMoreCaption))->setEnabled(false);

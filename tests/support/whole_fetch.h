@@ -2,7 +2,7 @@
 // streams (FetchStreaming).
 #pragma once
 
-#include "extract/fetch.h"
+#include "extract/fetch/fetch.h"
 #include "text/text.h"
 
 namespace veltrano::test {

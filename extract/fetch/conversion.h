@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/fetch.h"
+#include "extract/fetch/fetch.h"
 #include "extract/list_entry.h"
 #include "text/text.h"
 
@@ -34,14 +34,12 @@ struct ConversionOptions {
 
 struct Conversion {
   ConversionFailure failure = ConversionFailure::kNone;
-  // The first entry as the page writes it, still percent-encoded; empty on failure.
-  Text entry;
-  // DecodePercentEscapes(entry): the real download address; empty on failure.
-  Text address;
-  // With every_entry: `entry`, then each later quoted entry of the list in order, raw, as
-  // ListCut::entries gives them (from the list body's first kMaxListedBodyBytes). Empty on
-  // failure.
-  std::vector<Text> entries;
+  // The list's first entry, raw and decoded; both empty on failure.
+  ListEntry first;
+  // With every_entry: `first`, then each later quoted entry of the list in order, as
+  // ListCut::entries gives them (from the list body's first kMaxListedBodyBytes), each decoded.
+  // Empty on failure.
+  std::vector<ListEntry> entries;
   // With every_entry: whether the list body was longer than the part entries are taken from.
   bool entries_truncated = false;
   // The final response's HTTP status, or 0 when no response arrived.

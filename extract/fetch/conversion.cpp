@@ -1,9 +1,8 @@
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 
 #include <utility>
 
 #include "extract/list_scanner.h"
-#include "extract/percent_decode.h"
 
 namespace veltrano {
 namespace {
@@ -67,9 +66,11 @@ Conversion ConvertPage(const Text& page_address, const ConversionOptions& option
   conversion.failure = FailureOf(fetched.fetch, fetched.cut);
   conversion.list_found = fetched.cut.outcome != ListOutcome::kNoList;
   if (!conversion.ok()) return conversion;
-  conversion.entry = std::move(fetched.cut.entry);
-  conversion.address = DecodePercentEscapes(conversion.entry);
-  conversion.entries = std::move(fetched.cut.entries);
+  conversion.entries.reserve(fetched.cut.entries.size());
+  for (Text& raw : fetched.cut.entries) conversion.entries.push_back(DecodeEntry(std::move(raw)));
+  // With every entry listed, the first is already decoded there.
+  conversion.first = conversion.entries.empty() ? DecodeEntry(std::move(fetched.cut.entry))
+                                                : conversion.entries.front();
   conversion.entries_truncated = fetched.cut.entries_truncated;
   return conversion;
 }

@@ -1,9 +1,9 @@
-#include "extract/cookie_lines.h"
+#include "extract/fetch/cookie_lines.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "extract/ascii.h"
+#include "extract/fetch/ascii.h"
 
 namespace veltrano {
 namespace {

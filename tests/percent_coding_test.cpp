@@ -1,4 +1,4 @@
-#include "extract/percent_decode.h"
+#include "extract/percent_coding.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,28 @@ TEST(DecodePercentEscapes, Table) {
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodePercentEscapes(Text(c.input)), Text(c.expected));
+  }
+}
+
+TEST(PercentEncode, Table) {
+  const auto keep_ascii = [](unsigned char byte) { return byte < 0x80; };
+  const auto keep_none = [](unsigned char) { return false; };
+  const struct {
+    const char* name;
+    std::string_view bytes;
+    bool (*keep)(unsigned char);
+    std::string_view expected;
+  } cases[] = {
+      {"empty", "", keep_none, ""},
+      {"printable ASCII kept", "a/b?c=%41", IsPrintableAscii, "a/b?c=%41"},
+      {"space, controls and high bytes in capital hex", std::string_view("a \x01\x7F\xD6\0", 6),
+       IsPrintableAscii, "a%20%01%7F%D6%00"},
+      {"only high bytes", "a b\xFF", keep_ascii, "a b%FF"},
+      {"every byte", "%z", keep_none, "%25%7A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PercentEncode(c.bytes, c.keep), c.expected);
   }
 }
 

@@ -1,17 +1,17 @@
-#include "extract/fetch.h"
+#include "extract/fetch/fetch.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string_view>
 
-#include "extract/ascii.h"
-#include "extract/cookie_lines.h"
 #include "extract/download_address.h"
+#include "extract/fetch/ascii.h"
+#include "extract/fetch/cookie_lines.h"
+#include "extract/fetch/transfer_outcome.h"
 
 namespace veltrano {
 namespace {
@@ -37,9 +37,6 @@ constexpr const char* kUnsupportedScheme = "unsupported address: only http and h
 constexpr const char* kAddressTooLong = "page address too long";
 constexpr const char* kNoClient = "could not start the HTTP client";
 constexpr const char* kUnreadableCookieFile = "cannot read the cookie file";
-constexpr const char* kBodyTooLarge = "body limit reached";
-constexpr const char* kHeaderTooLarge = "response header too large";
-constexpr const char* kCancelled = "cancelled";
 
 // What could not be ensured when libcurl refuses an option, one text per concern.
 constexpr const char* kCannotRestrictProtocols = "libcurl cannot restrict protocols";
@@ -148,26 +145,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return line.size();
 }
 
-// libcurl's answer to a header line longer than it holds: "Out of memory" up to 8.5, its own code
-// from 8.6. Nothing else in a fetch allocates more than the receive buffer.
-bool IsHeaderTooLarge(CURLcode code) {
-#if LIBCURL_VERSION_NUM >= 0x080600
-  if (code == CURLE_TOO_LARGE) return true;
-#endif
-  return code == CURLE_OUT_OF_MEMORY;
-}
-
 // Whether the last request's connection was made (libcurl counts its connect time from zero).
 bool Connected(CURL* curl) {
   curl_off_t connect_time = 0;
   return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_time) == CURLE_OK &&
          connect_time > 0;
-}
-
-std::string Seconds(std::chrono::milliseconds duration) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g s", static_cast<double>(duration.count()) / 1000.0);
-  return text;
 }
 
 // CURL and CURLM are both void, so each needs a deleter of its own.
@@ -283,18 +265,6 @@ std::string SetUp(Client& client, Transfer& transfer, const std::string& url,
   return {};
 }
 
-// How the transfer ended: what the classification reads, gathered once it is over.
-struct TransferEnd {
-  CURLcode code = CURLE_OK;
-  bool cancelled = false;       // the cancel check ended it
-  bool idle_too_long = false;   // no byte came within the idle time-out
-  bool sink_done = false;       // the sink had enough
-  bool body_capped = false;     // the body limit was reached
-  bool response_began = false;  // a response head or body of a non-redirect came
-  bool connected = false;       // the last request's connection was made
-  std::string client_error;     // libcurl's error buffer; may be empty
-};
-
 // Drives the transfer with the multi interface, waking at least every kFetchWakeInterval: the
 // easy interface could only be stopped from its progress callback, which an idle connection
 // calls about once a second. Fills in code, cancelled and idle_too_long.
@@ -338,32 +308,6 @@ void Drive(CURLM* multi, const Transfer& transfer, const CancelCheck& cancelled,
   }
 }
 
-// The failure kind and the one-line reason for a transfer that ended so. Pure.
-FetchResult Classify(const TransferEnd& end, const FetchLimits& limits) {
-  FetchResult result;
-  if (end.sink_done || end.code == CURLE_OK) return result;  // a sink that had enough is no failure
-  result.failure = end.response_began ? FetchFailure::kBrokeOff : FetchFailure::kNoResponse;
-  if (end.cancelled) {
-    result.failure = FetchFailure::kCancelled;
-    result.error = kCancelled;
-  } else if (end.body_capped) {
-    result.error = kBodyTooLarge;
-  } else if (end.idle_too_long) {
-    result.error = "no data received for " + Seconds(limits.idle_timeout);
-  } else if (end.code == CURLE_OPERATION_TIMEDOUT && !end.connected) {
-    // While connecting, libcurl applies whichever limit is shorter.
-    result.error = "no connection within " +
-                   Seconds(std::min(limits.connect_timeout, limits.transfer_timeout));
-  } else if (end.code == CURLE_OPERATION_TIMEDOUT) {
-    result.error = "transfer not finished within " + Seconds(limits.transfer_timeout);
-  } else if (IsHeaderTooLarge(end.code)) {
-    result.error = kHeaderTooLarge;
-  } else {
-    result.error = !end.client_error.empty() ? end.client_error : curl_easy_strerror(end.code);
-  }
-  return result;
-}
-
 FetchResult Refused(std::string reason) {
   FetchResult result;
   result.failure = FetchFailure::kRefused;
@@ -392,7 +336,7 @@ FetchResult FetchStreaming(const Text& address, const BodySink& sink, const Fetc
   end.connected = Connected(client.easy.get());
   end.client_error = client.error_text;
 
-  FetchResult result = Classify(end, options.limits);
+  FetchResult result = ClassifyTransfer(end, options.limits);
   if (curl_easy_getinfo(client.easy.get(), CURLINFO_RESPONSE_CODE, &result.http_status) !=
       CURLE_OK) {
     result.http_status = 0;

@@ -1,4 +1,4 @@
-#include "extract/percent_decode.h"
+#include "extract/percent_coding.h"
 
 #include <array>
 #include <cstdint>
