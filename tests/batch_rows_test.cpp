@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "extract/percent_decode.h"
+#include "extract/list_entry.h"
 
 namespace veltrano {
 namespace {
 
-Conversion Converted(std::vector<Text> entries, bool truncated = false) {
+// A page whose list holds the raw `entries`, decoded as a conversion decodes them.
+Conversion Converted(const std::vector<Text>& entries, bool truncated = false) {
   Conversion conversion;
-  conversion.entry = entries.front();
-  conversion.address = DecodePercentEscapes(entries.front());
-  conversion.entries = std::move(entries);
+  for (const Text& raw : entries) conversion.entries.push_back(DecodeEntry(raw));
+  conversion.first = conversion.entries.front();
   conversion.entries_truncated = truncated;
   conversion.http_status = 200;
   conversion.list_found = true;
@@ -62,8 +62,8 @@ TEST(BatchRows, KeepsTheFirstEntryAndLaterOnesUpToTheBound) {
   std::vector<Text> entries = {Text(std::string(kMaxKeptEntryBytes, 'f'))};
   for (int i = 0; i < 10; ++i) entries.emplace_back(long_entry);
   const BatchOutcome outcome = OutcomeOf(Converted(entries));
-  ASSERT_EQ(outcome.entries.size(), 5u);  // the first, then four quarters
-  EXPECT_EQ(outcome.entries.front(), entries.front());
+  ASSERT_EQ(outcome.addresses.size(), 5u);  // the first, then four quarters
+  EXPECT_EQ(outcome.addresses.front(), entries.front());
   EXPECT_EQ(outcome.entry_count, entries.size());
   EXPECT_TRUE(outcome.entries_truncated);
   EXPECT_EQ(EntryCountOf(outcome).toStdString(), "11+");

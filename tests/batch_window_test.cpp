@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/fetch.h"
+#include "extract/fetch/fetch.h"
 #include "shell/browser/cookie_mirror.h"
 #include "tests/support/browser_page.h"
 #include "tests/support/list_page.h"

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "extract/download_address.h"
-#include "extract/percent_decode.h"
 
 namespace veltrano {
 namespace {
@@ -55,17 +54,18 @@ BatchOutcome OutcomeOf(Conversion conversion) {
   outcome.http_status = conversion.http_status;
   outcome.reason_detail = DescribeFailure(conversion);
   if (!conversion.ok()) return outcome;
-  outcome.address = std::move(conversion.address);
+  outcome.address = std::move(conversion.first.address);
   outcome.entry_count = conversion.entries.size();
   outcome.entries_truncated = conversion.entries_truncated;
   std::size_t kept_bytes = 0;
-  for (Text& entry : conversion.entries) {
-    if (!outcome.entries.empty() && kept_bytes + entry.bytes().size() > kMaxKeptEntryBytes) {
+  for (ListEntry& entry : conversion.entries) {
+    const std::size_t size = entry.address.bytes().size();
+    if (!outcome.addresses.empty() && kept_bytes + size > kMaxKeptEntryBytes) {
       outcome.entries_truncated = true;
       break;
     }
-    if (!outcome.entries.empty()) kept_bytes += entry.bytes().size();
-    outcome.entries.push_back(std::move(entry));
+    if (!outcome.addresses.empty()) kept_bytes += size;
+    outcome.addresses.push_back(std::move(entry.address));
   }
   return outcome;
 }
@@ -97,7 +97,7 @@ std::string AddressLines(const std::vector<BatchOutcome>& outcomes, bool every_e
       add(outcome.address);
       continue;
     }
-    for (const Text& entry : outcome.entries) add(DecodePercentEscapes(entry));
+    for (const Text& address : outcome.addresses) add(address);
   }
   return lines;
 }

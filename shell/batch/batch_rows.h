@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "extract/conversion.h"
+#include "extract/fetch/conversion.h"
 #include "text/text.h"
 
 namespace veltrano {
 
-// Bytes of raw entries a row keeps after its first entry, which it always keeps.
+// Bytes of decoded addresses a row keeps after its first, which it always keeps.
 inline constexpr std::size_t kMaxKeptEntryBytes = std::size_t{64} << 10;
 
 struct BatchOutcome {
@@ -27,8 +27,9 @@ struct BatchOutcome {
   std::string reason_detail;
   // The decoded first entry: the real download address; empty on failure.
   Text address;
-  // The list's raw entries in order, the first one first, as far as kMaxKeptEntryBytes allows.
-  std::vector<Text> entries;
+  // The list's entries decoded, in order, the first one first, as far as kMaxKeptEntryBytes
+  // allows.
+  std::vector<Text> addresses;
   // How many entries the list gave, also those not kept.
   std::size_t entry_count = 0;
   // Whether the list went on past what was read or kept.
@@ -48,7 +49,7 @@ QString ReasonOf(const BatchOutcome& outcome);
 QString EntryCountOf(const BatchOutcome& outcome);
 
 // One DownloadAddress line, ending in "\n", for each outcome that gave an address, in order: its
-// first entry, or with `every_entry` each non-empty entry it keeps, decoded. Pure ASCII.
+// first address, or with `every_entry` each non-empty address it keeps. Pure ASCII.
 std::string AddressLines(const std::vector<BatchOutcome>& outcomes, bool every_entry);
 
 }  // namespace veltrano

@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-#include "extract/conversion.h"
-#include "extract/ordered_jobs.h"
+#include "extract/fetch/conversion.h"
+#include "extract/fetch/ordered_jobs.h"
 
 namespace veltrano {
 

@@ -1,10 +1,10 @@
 // BatchRun: converts a list of page addresses off the GUI thread and hands each page's row back
 // to it, in order, as soon as the row and all before it are ready.
 //
-// The pages go through RunInOrder (extract/ordered_jobs.h) on a thread of the run's own, kBatchJobs
-// at a time, each fetched as the Convert action fetches (ConvertPage, every entry, the browser's
-// cookies). Rows reach the GUI thread through queued calls, so the window and its single Convert
-// action go on meanwhile; an exception on a worker becomes that page's failed row.
+// The pages go through RunInOrder (extract/fetch/ordered_jobs.h) on a thread of the run's own,
+// kBatchJobs at a time, each fetched as the Convert action fetches (ConvertPage, every entry, the
+// browser's cookies). Rows reach the GUI thread through queued calls, so the window and its single
+// Convert action go on meanwhile; an exception on a worker becomes that page's failed row.
 #pragma once
 
 #include <QObject>
