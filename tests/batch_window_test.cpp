@@ -326,7 +326,7 @@ TEST_F(BatchWindowTest, CancelAtTheTenthRowStopsTheRequests) {
 }
 
 // A batch holds no input of the main window: its Convert works meanwhile, and a second batch is
-// refused with a word while the first runs.
+// refused with a word while the first runs; the batch window closes with the main window.
 TEST_F(BatchWindowTest, MainWindowConvertsWhileABatchRuns) {
   std::string links;
   for (int film = 0; film < 8; ++film) {
@@ -356,11 +356,12 @@ TEST_F(BatchWindowTest, MainWindowConvertsWhileABatchRuns) {
   EXPECT_EQ(window_.findChildren<BatchWindow*>().size(), 1);
   EXPECT_TRUE(batch->Running());
 
-  // Closing a running batch cancels it; the window goes at once.
+  // Closing the main window closes a running batch's window too, which cancels the batch: the
+  // window goes at once.
   const QPointer<BatchWindow> watched(batch);
   QElapsedTimer clock;
   clock.start();
-  batch->close();
+  window_.close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, kGuiTimeout.count()));
   EXPECT_LT(clock.elapsed(), 1000);
 }

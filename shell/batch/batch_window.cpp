@@ -106,6 +106,8 @@ BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, 
     table_->setItem(row, kPageColumn, Cell(TextToQString(links_[i].address)));
   }
   table_->installEventFilter(this);
+  // A dialog stays open when its owner closes; this one belongs to the main window's session.
+  owner->installEventFilter(this);
   connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row) { ShowPair(row); });
 
   progress_ = new QProgressBar(this);
@@ -179,6 +181,10 @@ void BatchWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool BatchWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parent() && event->type() == QEvent::Close) {
+    close();
+    return false;
+  }
   if (watched == table_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && table_->currentRow() >= 0) {

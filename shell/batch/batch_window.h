@@ -71,7 +71,8 @@ class BatchWindow : public QDialog {
  protected:
   // The close box ends a run as well: its rows would have nowhere to go.
   void closeEvent(QCloseEvent* event) override;
-  // Enter on a row puts its pair into the boxes, instead of pressing the default button.
+  // Enter on a row puts its pair into the boxes, instead of pressing the default button; the
+  // owner's closing closes this window too.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
