@@ -1,5 +1,6 @@
 #include "shell/batch/batch_rows.h"
 
+#include <functional>
 #include <utility>
 
 #include "extract/download_address.h"
@@ -84,21 +85,27 @@ QString EntryCountOf(const BatchOutcome& outcome) {
          (outcome.entries_truncated ? kMoreEntries : QString());
 }
 
-std::string AddressLines(const std::vector<BatchOutcome>& outcomes, bool every_entry) {
-  std::string lines;
-  const auto add = [&lines](const Text& decoded) {
-    if (decoded.empty()) return;
-    lines += DownloadAddress(decoded);
-    lines += '\n';
-  };
-  for (const BatchOutcome& outcome : outcomes) {
+void ForEachAddress(const std::vector<BatchOutcome>& outcomes, bool every_entry,
+                    const std::function<void(std::size_t row, const Text& address)>& take) {
+  for (std::size_t row = 0; row < outcomes.size(); ++row) {
+    const BatchOutcome& outcome = outcomes[row];
     if (!outcome.ok()) continue;
     if (!every_entry) {
-      add(outcome.address);
+      take(row, outcome.address);
       continue;
     }
-    for (const Text& address : outcome.addresses) add(address);
+    for (const Text& address : outcome.addresses) {
+      if (!address.empty()) take(row, address);
+    }
   }
+}
+
+std::string AddressLines(const std::vector<BatchOutcome>& outcomes, bool every_entry) {
+  std::string lines;
+  ForEachAddress(outcomes, every_entry, [&lines](std::size_t, const Text& address) {
+    lines += DownloadAddress(address);
+    lines += '\n';
+  });
   return lines;
 }
 

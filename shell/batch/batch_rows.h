@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,12 @@ QString ReasonOf(const BatchOutcome& outcome);
 
 // The entry count column: empty for a list of one, "N" for several, "N+" when the list went on.
 QString EntryCountOf(const BatchOutcome& outcome);
+
+// Calls `take` with each address the outcomes gave, in order, and the index of its outcome: each
+// one's first address, or with `every_entry` each non-empty address it keeps. Failed outcomes give
+// none.
+void ForEachAddress(const std::vector<BatchOutcome>& outcomes, bool every_entry,
+                    const std::function<void(std::size_t row, const Text& address)>& take);
 
 // One DownloadAddress line, ending in "\n", for each outcome that gave an address, in order: its
 // first address, or with `every_entry` each non-empty address it keeps. Pure ASCII.
