@@ -116,6 +116,43 @@ TEST_F(BrowserViewsTest, ContextMenuHasNoNewViewEntriesAndShowsTheSourceInAWindo
                               kGuiTimeout.count()));
 }
 
+TEST_F(BrowserViewsTest, SourceWindowClosesWithEscAndCtrlW) {
+  server_.Serve("/page", HtmlPage("<p>text</p>"));
+  LoadPath("/page");
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } kRows[] = {
+      {"Esc", Qt::Key_Escape, Qt::NoModifier},
+      {"Ctrl+W", Qt::Key_W, Qt::ControlModifier},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    Viewer().pageAction(QWebEnginePage::ViewSource)->trigger();
+    QPointer<QWidget> source_window;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          source_window = Viewer().findChild<QWidget*>(QString::fromUtf8(kSourceWindowName));
+          return source_window != nullptr && source_window->isVisible();
+        },
+        kGuiTimeout.count()));
+    source_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(source_window));
+    auto* source_view = source_window->findChild<QWebEngineView*>();
+    ASSERT_NE(source_view, nullptr);
+    // As the user has it: the source shown, the focus in it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source_view->url().scheme() == u"view-source"_qs; },
+                                kGuiTimeout.count()));
+    source_view->setFocus();
+
+    QTest::keyClick(source_window->windowHandle(), row.key, row.modifiers);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source_window.isNull(); }, kGuiTimeout.count()));
+    EXPECT_TRUE(window_.isVisible()) << "the key closed the main window too";
+  }
+}
+
 TEST_F(BrowserViewsTest, BrowserKeysGoBackForwardReloadAndZoom) {
   server_.Serve("/a", HtmlPage("<title>a</title>"));
   server_.Serve("/b", HtmlPage("<title>b</title>"));

@@ -55,12 +55,14 @@ TEST_F(HtmlViewerTest, StartsWithItsSettingsOnTheStartPage) {
   EXPECT_FALSE(settings.silent);
   EXPECT_FALSE(Viewer().settings()->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows));
 
-  // The start page says what the tool does and how to use it.
+  // The start page says what the tool does and teaches the window's flows and keys.
   EXPECT_EQ(Viewer().url(), QUrl(QString::fromLatin1(MainWindow::kStartAddress)));
   QString text;
   Viewer().page()->toPlainText([&](const QString& plain) { text = plain; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, kGuiTimeout.count()));
-  for (const char* words : {"转换", "属性", "输入页面地址", "真实下载地址", "搜索"}) {
+  for (const char* words :
+       {"转换", "属性", "输入页面地址", "真实下载地址", "搜索", "打开网站", "转换此链接",
+        "转换此页", "全部下载地址", "Ctrl+L", "Ctrl+F", "Ctrl+Z", "Esc", "下载"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words;
   }
 }
@@ -207,24 +209,41 @@ TEST_F(HtmlViewerTest, PropertiesShowTheAddressUnderThePointerReadyToCopy) {
 }
 
 // The key Z in the open menu converts the link under the pointer, or the page shown, as if its
-// address had been typed into 编辑框1 and 转换 clicked.
+// address had been typed into 编辑框1 and 转换 clicked. A link that is no web address
+// (javascript:, magnet:, mailto:) cannot be converted: the page is offered instead.
 TEST_F(HtmlViewerTest, ConvertEntriesConvertTheLinkOrThePage) {
-  server_.Serve("/list", ClickablePage("<body style='margin:0'>"
-                                       "<a href='/film/1.html' style='display:block;height:200px'>"
-                                       "film</a><p>text</p><script>var g_downUrlList=["
-                                       "\"ftp%3A%2F%2Fdl.example%2Fpage.mkv\"];</script></body>"));
+  server_.Serve(
+      "/list",
+      ClickablePage("<body style='margin:0'>"
+                    "<a href='/film/1.html' style='display:block;height:200px'>film</a>"
+                    "<a href='javascript:void(0)' style='display:block;height:100px'>"
+                    "下载地址1</a>"
+                    "<a href='magnet:?xt=urn:btih:0123' style='display:block;height:100px'>"
+                    "magnet</a>"
+                    "<a href='mailto:a@example.invalid' style='display:block;height:100px'>"
+                    "mail</a>"
+                    "<p>text</p><script>var g_downUrlList=["
+                    "\"ftp%3A%2F%2Fdl.example%2Fpage.mkv\"];</script></body>"));
   server_.Serve("/film/1.html", test::Reply::Close(test::HttpResponse("200 OK", test::kFilmPage)));
   const struct {
     const char* name;
     QPoint point;
     const char* caption;
+    const char* absent;   // the other convert entry
     const char* fetched;  // the request target of the action's fetch
     QString result;
   } kRows[] = {
-      {"on a link", QPoint(40, 100), HtmlViewer::kConvertLinkCaption, "/film/1.html",
+      {"on a link", QPoint(40, 100), HtmlViewer::kConvertLinkCaption,
+       HtmlViewer::kConvertPageCaption, "/film/1.html",
        QStringLiteral(u"ftp://dl.example/中文.mkv")},
-      {"on the page", QPoint(500, 400), HtmlViewer::kConvertPageCaption, "/list",
-       QStringLiteral(u"ftp://dl.example/page.mkv")},
+      {"on a javascript: link", QPoint(40, 250), HtmlViewer::kConvertPageCaption,
+       HtmlViewer::kConvertLinkCaption, "/list", QStringLiteral(u"ftp://dl.example/page.mkv")},
+      {"on a magnet: link", QPoint(40, 350), HtmlViewer::kConvertPageCaption,
+       HtmlViewer::kConvertLinkCaption, "/list", QStringLiteral(u"ftp://dl.example/page.mkv")},
+      {"on a mailto: link", QPoint(40, 450), HtmlViewer::kConvertPageCaption,
+       HtmlViewer::kConvertLinkCaption, "/list", QStringLiteral(u"ftp://dl.example/page.mkv")},
+      {"on the page", QPoint(700, 525), HtmlViewer::kConvertPageCaption,
+       HtmlViewer::kConvertLinkCaption, "/list", QStringLiteral(u"ftp://dl.example/page.mkv")},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -234,9 +253,14 @@ TEST_F(HtmlViewerTest, ConvertEntriesConvertTheLinkOrThePage) {
     QMenu* menu = OpenedMenu();
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> entries = menu->actions();
-    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](QAction* entry) {
-      return entry->text() == QString::fromUtf8(row.caption);
-    }));
+    const auto shows = [&](const char* caption) {
+      return std::any_of(entries.begin(), entries.end(), [&](QAction* entry) {
+        return entry->text() == QString::fromUtf8(caption);
+      });
+    };
+    EXPECT_TRUE(shows(row.caption));
+    EXPECT_FALSE(shows(row.absent));
+    window_.ResultBox().clear();  // several rows give the same result
     QSignalSpy result_changed(&window_.ResultBox(), &QLineEdit::textChanged);
 
     QTest::keyClick(menu, Qt::Key_Z);

@@ -140,11 +140,38 @@ TEST_F(ResultMenuTest, EveryAddressOfTheListIsChosenIntoBothBoxes) {
                                {"ftp://dl.example/中文 CD1.mkv", true},
                                {"http://dl.example/get?a=1&b=2", true},
                                {"ftp://dl.example/中文 CD3.mkv", true},
+                               {"", true},  // the separator
+                               {"复制全部下载地址(C)", true},
                            }));
   Choose(*every, 2);
   EXPECT_EQ(PageAddress(), Text(entries[2]));
   EXPECT_EQ(Result(), Text("ftp://dl.example/\xD6\xD0\xCE\xC4 CD3.mkv"));
   EXPECT_EQ(server_.Requests().size(), 1u);  // the list came with the action's own fetch
+}
+
+// Every entry, as 复制下载地址 copies it, one a line: a download program's list of addresses. Also
+// the entries past the hundred the menu lists.
+TEST_F(ResultMenuTest, CopyEveryAddressGivesEachEntryOnALine) {
+  std::vector<std::string> entries = {kSpacedEntry,
+                                      "http%3A%2F%2Fdl.example%2Fget%3Fa%3D1%26b%3D2"};
+  std::string copied =
+      "ftp://dy:dy@127.0.0.1:2121/[%B5%E7%D3%B0]%D6%D0%CE%C4%20%C6%AC.rmvb\n"
+      "http://dl.example/get?a=1&b=2\n";
+  for (int i = 0; i < 101; ++i) {
+    entries.push_back("ftp%3A%2F%2Fdl.example%2F" + std::to_string(i) + ".mkv");
+    copied += "ftp://dl.example/" + std::to_string(i) + ".mkv\n";
+  }
+  server_.Serve("/film/1.html", ListPage(entries));
+  Convert("/film/1.html");
+  QApplication::clipboard()->setText(u"stale"_s);
+
+  QMenu* menu = OpenBoxMenu("编辑框2");
+  ASSERT_NE(menu, nullptr);
+  QMenu* every = OpenSubmenu(*menu, Qt::Key_A, kEveryAddressName);
+  ASSERT_NE(every, nullptr);
+  QTest::keyClick(every, Qt::Key_C);  // the entry's accelerator
+
+  EXPECT_EQ(XClipboard(), copied);
 }
 
 TEST_F(ResultMenuTest, EveryAddressListsAtMostAHundred) {
@@ -178,12 +205,13 @@ TEST_F(ResultMenuTest, EveryAddressListsAtMostAHundred) {
     } else {
       ASSERT_NE(every, nullptr);
       const Entries shown = Shown(*every);
-      ASSERT_EQ(shown.size(), row.listed + (row.more ? 1 : 0));
+      // Then the separator and 复制全部下载地址.
+      ASSERT_EQ(shown.size(), row.listed + (row.more ? 1 : 0) + 2);
       EXPECT_TRUE(shown.front().first.starts_with("ftp://dl.example/")) << shown.front().first;
       // However long the addresses, the menu fits on the screen.
       EXPECT_LE(every->sizeHint().width(), window_.screen()->geometry().width());
       if (row.more) {
-        EXPECT_EQ(shown.back(), std::make_pair(std::string(kMoreCaption), false));
+        EXPECT_EQ(shown[row.listed], std::make_pair(std::string(kMoreCaption), false));
       }
     }
     menu->close();

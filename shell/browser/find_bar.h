@@ -1,20 +1,19 @@
 // The browser's find bar: a small overlay at the top right of the browser area (the window's
 // controls keep their places), searching the page as the user types.
 //
-// Enter finds the next match, Shift+Enter the previous one, Esc closes the bar (and only the bar:
-// the key never reaches the window, where it would close it).
+// Enter finds the next match, Shift+Enter the previous one, Esc closes the bar (see OverlayBar).
 #pragma once
 
-#include <QFrame>
 #include <QWebEnginePage>
 
+#include "shell/browser/overlay_bar.h"
+
 class QLabel;
-class QLineEdit;
 class QWebEngineView;
 
 namespace veltrano {
 
-class FindBar : public QFrame {
+class FindBar : public OverlayBar {
   Q_OBJECT
 
  public:
@@ -29,17 +28,15 @@ class FindBar : public QFrame {
 
   // Shows the bar with its text selected and the focus in it, and searches for that text again.
   void Open();
-  // Hides the bar, clears the page's match highlighting and gives the focus back to the page.
-  void Close();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void Entered(Qt::KeyboardModifiers modifiers) override;
+  // Clears the page's match highlighting.
+  void Closed() override;
 
  private:
   void Find(QWebEnginePage::FindFlags flags);
 
-  QWebEngineView& viewer_;
-  QLineEdit* field_;
   QLabel* matches_;
 };
 

@@ -22,11 +22,14 @@
 #include "shell/browser/browser_keys.h"
 #include "shell/browser/scheme_guard.h"
 #include "shell/browser/source_window.h"
+#include "shell/browser/start_page.h"
 #include "shell/controls/text_conversion.h"
 #include "shell/desktop/download_manager.h"
 
 namespace veltrano {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 // Zoom factors for the text sizes 0 to 4.
 constexpr std::array<qreal, 5> kZoomForTextSize = {0.6, 0.8, 1.0, 1.2, 1.4};
@@ -42,6 +45,10 @@ constexpr std::array kNewViewEntries = {QWebEnginePage::OpenLinkInNewTab,
                                         QWebEnginePage::OpenLinkInNewBackgroundTab};
 
 QString FromUtf8(const char* text) { return QString::fromUtf8(text); }
+
+bool IsWebAddress(const QUrl& address) {
+  return address.scheme() == u"http"_s || address.scheme() == u"https"_s;
+}
 
 // A small dialog showing `address` selected in a read-only field, so Ctrl+C copies it at once.
 void ShowAddressProperties(QWidget* parent, const QUrl& address) {
@@ -87,8 +94,10 @@ class HtmlViewer::Page : public QWebEnginePage {
   explicit Page(HtmlViewer& viewer) : QWebEnginePage(&viewer), viewer_(viewer) {}
 
  protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type,
                                bool /*isMainFrame*/) override {
+    // The start page's 打开网站 field asks for a site, not for the start page again.
+    if (type == NavigationTypeFormSubmitted && OpenSiteFromStartPage(viewer_, url)) return false;
     if (!viewer_.AllowNavigation(url)) return false;
     // An outside scheme gets here only from a click (ConfineUnknownSchemes); the engine would
     // hand it to the desktop at once if accepted.
@@ -166,7 +175,9 @@ void HtmlViewer::contextMenuEvent(QContextMenuEvent* event) {
   const QUrl link = request != nullptr ? request->linkUrl() : QUrl();
   const QUrl address = link.isEmpty() ? url() : link;
   menu->addSeparator();
-  AddConvertEntry(*menu, !link.isEmpty(), address);
+  // Only a web link can be converted; on any other (javascript:, magnet:, mailto:) the page can.
+  const bool web_link = IsWebAddress(link);
+  AddConvertEntry(*menu, web_link, web_link ? link : url());
   QAction* properties = menu->addAction(FromUtf8(kPropertiesCaption));
   connect(properties, &QAction::triggered, this,
           [this, address] { ShowAddressProperties(this, address); });

@@ -6,13 +6,15 @@
 // - A link the user clicks that asks for a new window opens in this view; a new window that a
 //   script opens without a click of the user is blocked. Links with schemes the view cannot show
 //   go to the desktop's handler only when clicked and after the user agrees (shell/scheme_guard.h).
-//   A page's source opens in a window of its own (see OpenSourceWindow).
+//   A page's source opens in a window of its own (see OpenSourceWindow). The start page's
+//   打开网站 form opens the typed site (see OpenSiteFromStartPage).
 // - Downloads ask where to save and are listed in a small window (shell/download_manager.h).
 // - The context menu keeps QWebEngine's standard entries except those opening a link in a new tab
 //   or window, and adds "属性" (Properties): a small dialog with the address of the link under the
-//   pointer, or of the page, ready to copy. With a convert handler set, "转换此链接(&Z)" on a link
-//   or "转换此页(&Z)" elsewhere hands that same address to the handler; with a convert-all handler
-//   set, "转换本页所有链接(&L)" beside 转换此页 calls it.
+//   pointer, or of the page, ready to copy. With a convert handler set, "转换此链接(&Z)" on an
+//   http or https link, or "转换此页(&Z)" elsewhere (other links included), hands the link's or
+//   the page's address to the handler; with a convert-all handler set, "转换本页所有链接(&L)"
+//   beside 转换此页 calls it.
 // - The browser's own keys and find bar: see AddBrowserKeys.
 #pragma once
 

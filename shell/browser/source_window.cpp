@@ -1,7 +1,9 @@
 #include "shell/browser/source_window.h"
 
 #include <QEvent>
+#include <QKeySequence>
 #include <QObject>
+#include <QShortcut>
 #include <QSize>
 #include <QVBoxLayout>
 #include <QWebEngineNewWindowRequest>
@@ -14,6 +16,8 @@ namespace {
 
 constexpr const char* kSourceScheme = "view-source";
 constexpr QSize kSourceWindowSize{720, 480};
+const QKeySequence kCloseKeys[] = {QKeySequence(Qt::Key_Escape),
+                                   QKeySequence(Qt::CTRL | Qt::Key_W)};
 
 // Closes `window` when the watched window closes.
 class CloseWith : public QObject {
@@ -53,6 +57,9 @@ bool OpenSourceWindow(QWebEngineView& viewer, QWebEngineNewWindowRequest& reques
   layout->addWidget(view);
 
   viewer.window()->installEventFilter(new CloseWith(*window));
+  for (const QKeySequence& key : kCloseKeys) {
+    QObject::connect(new QShortcut(key, window), &QShortcut::activated, window, &QWidget::close);
+  }
   window->show();
   return true;
 }

@@ -11,9 +11,9 @@ namespace veltrano {
 inline constexpr const char* kSourceWindowName = "网页源代码";
 
 // When `request` asks for a page's source (a view-source: address), opens it in a new small
-// top-level window owned by `viewer` and returns true; the window closes when the viewer's window
-// closes and never keeps the program running. Returns false for every other request, which is
-// then left untouched.
+// top-level window owned by `viewer` and returns true; the window closes with Esc, Ctrl+W or when
+// the viewer's window closes, and never keeps the program running. Returns false for every other
+// request, which is then left untouched.
 bool OpenSourceWindow(QWebEngineView& viewer, QWebEngineNewWindowRequest& request);
 
 }  // namespace veltrano

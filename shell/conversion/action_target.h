@@ -1,6 +1,7 @@
 // What the actions reach of the window: its boxes, its browser, the browser's cookies, this
-// run's conversions and the runner of its fetches. The window hands it over once; the actions
-// know nothing else of it, and the window knows the actions only by their entry points.
+// run's conversions, the runner of its fetches and the notice that says how a conversion went. The
+// window hands it over once; the actions know nothing else of it, and the window knows the actions
+// only by their entry points.
 #pragma once
 
 namespace veltrano {
@@ -10,6 +11,7 @@ class ConversionJobs;
 class CookieMirror;
 class EditBox;
 class HtmlViewer;
+class Notice;
 
 struct ActionTarget {
   EditBox& page_address;  // 编辑框1
@@ -19,6 +21,7 @@ struct ActionTarget {
   const CookieMirror& cookies;
   ConversionHistory& conversions;
   ConversionJobs& jobs;
+  Notice& notice;  // over the browser's bottom edge
 };
 
 }  // namespace veltrano

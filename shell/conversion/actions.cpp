@@ -9,9 +9,11 @@
 #include "extract/page_address.h"
 #include "extract/percent_coding.h"
 #include "shell/browser/cookie_mirror.h"
+#include "shell/browser/notice.h"
 #include "shell/controls/control_access.h"
 #include "shell/conversion/conversion_history.h"
 #include "shell/conversion/conversion_job.h"
+#include "shell/conversion/failure_wording.h"
 
 namespace veltrano {
 namespace {
@@ -46,6 +48,11 @@ Text SearchAddressFor(const Text& keyword) {
 void ConvertPageAddress(const ActionTarget& target) {
   if (target.jobs.Running()) return;
   const BusyCursor busy;
+  target.notice.Clear();
+  target.notice.ShowLater(kFetchingDelay, QString::fromUtf8(kFetchingNotice));
+  target.notice.ShowLater(kEscHintDelay, QString::fromUtf8(kFetchingEscNotice));
+  const bool boxes_held_text =
+      !GetEditText(target.page_address).empty() || !GetEditText(target.result).empty();
   const Text address = NormalisePageAddress(GetEditText(target.page_address));
   SetBrowserAddress(target.browser, address);
   ConversionOptions options;
@@ -55,7 +62,14 @@ void ConvertPageAddress(const ActionTarget& target) {
   Conversion conversion = target.jobs.Run(address, options);
   SetEditText(target.page_address, conversion.first.raw);
   SetEditText(target.result, conversion.first.address);
+  const ConversionFailure failure = conversion.failure;
+  const long http_status = conversion.http_status;
   target.conversions.Remember(address, std::move(conversion));
+  // The boxes end empty on a failure, as always; the notice only says why.
+  target.notice.Show(failure == ConversionFailure::kNone
+                         ? EntriesNotice(target.conversions.LastEntries().size(),
+                                         target.conversions.LastEntriesTruncated())
+                         : FailureNotice(failure, http_status, address, boxes_held_text));
 }
 
 void ConvertBrowserAddress(const ActionTarget& target, const Text& address) {
@@ -72,6 +86,7 @@ void ShowConversionPair(const ActionTarget& target, const Text& page, const Text
 
 void SearchKeyword(const ActionTarget& target) {
   if (target.jobs.Running()) return;
+  target.notice.Clear();
   SetBrowserAddress(target.browser, SearchAddressFor(GetEditText(target.keyword)));
 }
 

@@ -20,7 +20,8 @@ extern const char* const kSearchHost;
 // but takes no input, with a busy cursor; Esc or the close box give the fetch up and close the
 // window (see ConversionJobs). A failed or given-up fetch, or a page without the list, leaves
 // both boxes empty. The outcome, with every entry of the list, goes to the
-// target's ConversionHistory.
+// target's ConversionHistory, and the target's notice says it: that the fetch is under way, why
+// it gave nothing, or how many addresses the list held.
 void ConvertPageAddress(const ActionTarget& target);
 
 // 转换此链接 / 转换此页: puts `address` into 编辑框1, then runs ConvertPageAddress.

@@ -1,12 +1,15 @@
 #include "shell/menus/result_menu.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QString>
 #include <algorithm>
 #include <vector>
 
+#include "extract/download_address.h"
 #include "shell/controls/control_access.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/text_conversion.h"
@@ -57,6 +60,16 @@ void AddEveryAddress(QMenu& menu, EditBox& page_box, EditBox& result_box,
   if (listed < entries.size() || history.LastEntriesTruncated()) {
     every->addAction(QString::fromUtf8(kMoreCaption))->setEnabled(false);
   }
+  every->addSeparator();
+  QAction* copy = every->addAction(QString::fromUtf8(kCopyEveryAddressCaption));
+  copy->setObjectName(QString::fromUtf8(kCopyEveryAddressName));
+  // Pure ASCII, as 复制下载地址 copies one address; the whole list, also past what is listed.
+  QString lines;
+  for (const ListEntry& entry : entries) {
+    lines += QString::fromLatin1(DownloadAddress(entry.address)) + u'\n';
+  }
+  QObject::connect(copy, &QAction::triggered, &result_box,
+                   [lines] { QGuiApplication::clipboard()->setText(lines); });
 }
 
 void AddRecentConversions(QMenu& menu, EditBox& page_box, EditBox& result_box,

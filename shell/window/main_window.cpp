@@ -7,10 +7,15 @@
 #include <QScreen>
 #include <QWebEngineProfile>
 #include <optional>
+#include <vector>
 
 #include "shell/batch/batch_window.h"
+#include "shell/browser/address_bar.h"
 #include "shell/browser/cookie_mirror.h"
 #include "shell/browser/html_viewer.h"
+#include "shell/browser/notice.h"
+#include "shell/browser/start_page.h"
+#include "shell/controls/link_drop.h"
 #include "shell/conversion/actions.h"
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
@@ -82,6 +87,7 @@ MainWindow::MainWindow() {
   result_label->setBuddy(result_);
   keyword_->setAccessibleName(kKeywordBoxName);
   UseEditBoxMenu(*page_address_);
+  InsertDroppedAddresses(*page_address_);
   UseEditBoxMenu(*result_, [this](QMenu& menu) {
     AddConversionMenus(menu, *page_address_, *result_, conversions_);
   });
@@ -89,8 +95,16 @@ MainWindow::MainWindow() {
   cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
 
   browser_->SetAboutToNavigateHandler(LetNavigationProceed);
-  actions_.emplace(
-      ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_, conversions_, jobs_});
+  new AddressBar(*browser_);
+  ListConvertedSites(*browser_, [this] {
+    std::vector<Text> pages;
+    for (const ConversionRecord& record : conversions_.Recent())
+      pages.push_back(record.page_address);
+    return pages;
+  });
+  auto* notice = new Notice(*browser_);
+  actions_.emplace(ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_,
+                                conversions_, jobs_, *notice});
   browser_->SetConvertHandler(
       [this](const Text& address) { ConvertBrowserAddress(*actions_, address); });
   browser_->SetConvertAllHandler([this] { ConvertEveryLink(*this, *actions_); });

@@ -1,0 +1,78 @@
+#include "shell/conversion/failure_wording.h"
+
+#include <QUrl>
+
+#include "shell/controls/text_conversion.h"
+
+namespace veltrano {
+namespace {
+
+constexpr const char* kEmptyAddress = "输入页面地址是空的";
+constexpr const char* kUnreachable = "无法连接 %1";
+constexpr const char* kHttpStatus = "HTTP %1";
+constexpr const char* kReasonAndStatus = "%1（%2）";
+constexpr const char* kUndoHint = "%1；Ctrl+Z 可恢复原来的内容";
+constexpr const char* kEntries = "共 %1 个下载地址：右键 → 全部下载地址";
+constexpr const char* kEntriesAndMore = "共 %1 个以上下载地址：右键 → 全部下载地址";
+
+// The one table of reasons. A switch, so that a new failure kind cannot go without its words.
+const char* ReasonFor(ConversionFailure failure) {
+  switch (failure) {
+    case ConversionFailure::kNone:
+      return "";
+    case ConversionFailure::kUnsupportedAddress:
+      return "不是 http/https 地址";
+    case ConversionFailure::kNoResponse:
+      return kUnreachable;
+    case ConversionFailure::kBrokeOff:
+      return "页面没有传完";
+    case ConversionFailure::kCancelled:
+      return "已放弃获取页面";
+    case ConversionFailure::kNoList:
+      return "本页没有下载列表";
+    case ConversionFailure::kListNotClosed:
+      return "下载列表不完整";
+    case ConversionFailure::kEmptyEntry:
+      return "下载列表的第一项是空的";
+    case ConversionFailure::kEntryTooLong:
+      return "第一个下载地址太长";
+  }
+  return "";
+}
+
+bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
+
+// "host" or "host:port" of `address`, without any user name or password in it; the whole address
+// when it names no host that could be reached (a raw list entry taken for a host name, say).
+QString HostOf(const Text& address) {
+  const QString host = TextToUrl(address).adjusted(QUrl::RemoveUserInfo).authority();
+  return host.isEmpty() ? TextToQString(address) : host;
+}
+
+}  // namespace
+
+QString FailureReason(ConversionFailure failure, long http_status, const Text& address) {
+  if (failure == ConversionFailure::kNone) return {};
+  if (address.empty()) return QString::fromUtf8(kEmptyAddress);
+  QString reason = QString::fromUtf8(ReasonFor(failure));
+  if (failure == ConversionFailure::kNoResponse) reason = reason.arg(HostOf(address));
+  if (http_status == 0 || IsSuccessStatus(http_status)) return reason;
+  const QString status = QString::fromUtf8(kHttpStatus).arg(http_status);
+  // An error page without a list: the status is the whole story.
+  if (failure == ConversionFailure::kNoList) return status;
+  return QString::fromUtf8(kReasonAndStatus).arg(reason, status);
+}
+
+QString FailureNotice(ConversionFailure failure, long http_status, const Text& address,
+                      bool box_lost_text) {
+  const QString reason = FailureReason(failure, http_status, address);
+  if (reason.isEmpty() || !box_lost_text) return reason;
+  return QString::fromUtf8(kUndoHint).arg(reason);
+}
+
+QString EntriesNotice(std::size_t entries, bool more) {
+  if (entries < 2) return {};
+  return QString::fromUtf8(more ? kEntriesAndMore : kEntries).arg(entries);
+}
+
+}  // namespace veltrano

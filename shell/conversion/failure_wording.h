@@ -1,0 +1,35 @@
+// What the window says about a conversion, in Chinese, for its notice: why a conversion gave
+// nothing (one table, one reason per failure kind), that a fetch is under way, and how many
+// addresses a list held. The command line keeps its English reasons (DescribeFailure).
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <cstddef>
+
+#include "extract/fetch/conversion.h"
+#include "text/text.h"
+
+namespace veltrano {
+
+// Shown while the fetch runs: the first after kFetchingDelay, the second after kEscHintDelay.
+inline constexpr const char* kFetchingNotice = "正在获取页面…";
+inline constexpr const char* kFetchingEscNotice = "正在获取页面… 按 Esc 放弃并关闭窗口";
+inline constexpr std::chrono::milliseconds kFetchingDelay{500};
+inline constexpr std::chrono::milliseconds kEscHintDelay{2000};
+
+// The reason `failure` gave nothing for `address` (the address fetched), e.g. "本页没有下载列表"
+// or "无法连接 127.0.0.1:8140". A final HTTP status outside 2xx (0: none arrived) stands in for
+// "no list" as "HTTP 404", and follows any other reason in brackets. Empty for kNone.
+QString FailureReason(ConversionFailure failure, long http_status, const Text& address);
+
+// The notice after a failed conversion: FailureReason, then, when `box_lost_text`, that Ctrl+Z
+// brings the boxes' text back.
+QString FailureNotice(ConversionFailure failure, long http_status, const Text& address,
+                      bool box_lost_text);
+
+// The notice after a conversion whose list held `entries` addresses (`more`: and others past
+// the part read): where to find them all. Empty for fewer than two.
+QString EntriesNotice(std::size_t entries, bool more);
+
+}  // namespace veltrano
