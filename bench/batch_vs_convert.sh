@@ -27,7 +27,7 @@ source "$(dirname "$0")/page_server.sh"
 # all in a narrow column (the timer right-clicks the empty page beside it), which titles itself
 # "ready" once drawn.
 mkdir "$work/film"
-python3 "$(dirname "$0")/small_film_pages.py" "$work/film" "$films"
+small_film_pages "$work/film" "$films"
 {
   printf '<html><head><title>category</title></head><body style="margin:0"><div style="width:300px">'
   for i in $(seq 0 $((films - 1))); do printf '<a href="/film/%d.html">film %d</a> ' "$i" "$i"; done

@@ -22,9 +22,8 @@ converter=$(realpath "$converter")
 # shellcheck source=bench/film_page_server.sh
 source "$(dirname "$0")/film_page_server.sh"
 
-# Small film pages for the batch, each with its own address in the list.
 mkdir "$work/batch"
-python3 "$(dirname "$0")/small_film_pages.py" "$work/batch" "$batch_pages"
+small_film_pages "$work/batch" "$batch_pages"
 
 seq 0 $((batch_pages - 1)) | sed "s|.*|http://127.0.0.1:$port/batch/&.html|" >"$work/batch.txt"
 sed 's|.*|url = "&"\noutput = "/dev/null"|' "$work/batch.txt" >"$work/batch.curl"

@@ -1,6 +1,7 @@
 # Sourced by the benchmark scripts: a scratch folder `work`, removed on exit together with the page
-# server; serve_work, which serves that folder from 127.0.0.1 and sets `port`; and verdict and
-# finish, which make a missed target fail the script.
+# server; serve_work, which serves that folder from 127.0.0.1 and sets `port`; small_film_pages,
+# which writes a batch of small film pages; and verdict and finish, which make a missed target
+# fail the script.
 work=$(mktemp -d)
 server_pid=
 cleanup() {
@@ -36,4 +37,20 @@ finish() {
     echo "a target was MISSED" >&2
     exit 1
   fi
+}
+
+# small_film_pages FOLDER COUNT: COUNT small GBK film pages, 0.html to (COUNT-1).html, in FOLDER
+# (which must exist), each with its own address first in its download list.
+small_film_pages() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+folder, count = sys.argv[1], int(sys.argv[2])
+row = b'<tr><td>\xd6\xd0\xce\xc4\xb5\xe7\xd3\xb0</td><td><a href="/film/1">film</a></td></tr>\n'
+for i in range(count):
+    with open(f"{folder}/{i}.html", "wb") as out:
+        out.write(b"<html><head><title>\xd6\xd0\xce\xc4</title></head><body><table>\n")
+        out.write(row * 20)
+        out.write(b'</table><script>var g_downUrlList=["ftp%3A%2F%2Fdl.example%2F%D6%D0%CE%C4'
+                  + str(i).encode() + b'.mkv","ftp%3A%2F%2Fdl.example%2Fb.mkv"];</script></body></html>\n')
+PY
 }

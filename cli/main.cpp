@@ -7,6 +7,7 @@
 #include <thread>
 #include <variant>
 
+#include "cli/cookies.h"
 #include "cli/input.h"
 #include "cli/json_output.h"
 #include "cli/options.h"
@@ -21,9 +22,9 @@ namespace {
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitSomeFailed = 1;  // also when the output could not be written
-constexpr int kExitUsage = 2;       // also when an input or cookie file cannot be read
+constexpr int kExitUsage = 2;       // also when an input, cookie or CA file cannot be read
 constexpr const char* kTryHelp = "Try 'veltrano-convert --help'.\n";
-constexpr const char* kCookieFileName = "cookie file";
+constexpr const char* kCaFileName = "CA certificate file";
 
 int Run(const std::vector<std::string>& args, veltrano::TerminalText& text) {
   using namespace veltrano;
@@ -41,8 +42,17 @@ int Run(const std::vector<std::string>& args, veltrano::TerminalText& text) {
     std::cout << kProgramName << " " << VELTRANO_VERSION << "\n";
     return kExitSuccess;
   }
+  std::vector<std::string> cookies;
   if (!options.cookie_file.empty()) {
-    if (const auto error = CheckReadable(options.cookie_file, kCookieFileName)) {
+    auto read = ReadCookieFile(options.cookie_file);
+    if (const auto* error = std::get_if<InputError>(&read)) {
+      std::cerr << ProgramMessage(error->message, text);
+      return kExitUsage;
+    }
+    cookies = std::move(std::get<std::vector<std::string>>(read));
+  }
+  if (!options.ca_file.empty()) {
+    if (const auto error = CheckReadable(options.ca_file, kCaFileName)) {
       std::cerr << ProgramMessage(error->message, text);
       return kExitUsage;
     }
@@ -54,7 +64,8 @@ int Run(const std::vector<std::string>& args, veltrano::TerminalText& text) {
   }
   const std::vector<std::string> addresses = std::move(std::get<0>(gathered));
 
-  const ConversionOptions conversion_options = ConversionOptionsFor(options);
+  ConversionOptions conversion_options = ConversionOptionsFor(options);
+  conversion_options.fetch.cookies = std::move(cookies);
   const Sleeper sleep = [](std::chrono::seconds wait) { std::this_thread::sleep_for(wait); };
   TerminalText json_text("UTF-8");
   Progress progress(std::cerr, addresses.size(),
@@ -92,7 +103,8 @@ int Run(const std::vector<std::string>& args, veltrano::TerminalText& text) {
         [&](std::size_t i, std::exception_ptr error) {
           Conversion page = FailedPage(error);
           print(i, page);
-        });
+        },
+        ConversionBytes);
   } catch (const std::exception& error) {
     // Printing a page's failure failed as well: stop with what was printed.
     std::cerr << ProgramMessage(error.what(), text);

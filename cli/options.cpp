@@ -9,7 +9,7 @@ namespace veltrano {
 
 namespace {
 
-enum class Id { kHelp, kVersion, kFlag, kJobs, kRetries, kTimeout, kCookies, kInputFile };
+enum class Id { kHelp, kVersion, kFlag, kJobs, kRetries, kTimeout, kCookies, kCaCert, kInputFile };
 
 struct OptionRow {
   const char* long_name;
@@ -50,7 +50,11 @@ constexpr OptionRow kOptionRows[] = {
      "limit for connecting and for waiting on data (default 30 and 60)"},
     {"cookies", '\0', "FILE", Id::kCookies,
      "send the matching cookies of a Netscape-format cookie file (as\n"
-     "curl, wget and yt-dlp read); the file is never written"},
+     "curl, wget and yt-dlp read); only lines naming a domain are used;\n"
+     "the file is read once and never written"},
+    {"cacert", '\0', "FILE", Id::kCaCert,
+     "verify servers with the CA certificates in FILE (PEM) instead of\n"
+     "the system's, e.g. to trust a private CA"},
     {"insecure", 'k', nullptr, Id::kFlag, "do not verify the server's TLS certificate",
      &CliOptions::insecure},
     {"quiet", 'q', nullptr, Id::kFlag, "print no reason lines on standard error",
@@ -158,6 +162,10 @@ std::optional<std::string> Apply(const OptionRow& row, const std::string& value,
       if (value.empty()) return name + " needs a file name";
       options.cookie_file = value;
       break;
+    case Id::kCaCert:
+      if (value.empty()) return name + " needs a file name";
+      options.ca_file = value;
+      break;
     case Id::kInputFile:
       if (value.empty()) return name + " needs a file name";
       options.input_files.push_back(value);
@@ -254,8 +262,8 @@ ConversionOptions ConversionOptionsFor(const CliOptions& options) {
     conversion.fetch.limits.connect_timeout = options.timeout;
     conversion.fetch.limits.idle_timeout = options.timeout;
   }
-  conversion.fetch.cookie_file = options.cookie_file;
   conversion.fetch.verify_tls = !options.insecure;
+  conversion.fetch.ca_file = options.ca_file;
   conversion.every_entry = options.all || options.json;
   return conversion;
 }

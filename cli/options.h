@@ -34,6 +34,7 @@ struct CliOptions {
   // --timeout: the connect and idle limits; zero keeps the fetch's defaults.
   std::chrono::milliseconds timeout{0};
   std::string cookie_file{};               // --cookies; empty: none
+  std::string ca_file{};                   // --cacert; empty: the system's CA certificates
   std::vector<std::string> input_files{};  // -i, in order; "-" is standard input
   std::vector<std::string> addresses{};    // page addresses on the command line, in order
 
@@ -49,7 +50,8 @@ struct UsageError {
 // soon as they are met.
 std::variant<CliOptions, UsageError> ParseOptions(const std::vector<std::string>& args);
 
-// What the options ask of each conversion.
+// What the options ask of each conversion; the cookies are the caller's to add, from the file
+// read once (ReadCookieFile).
 ConversionOptions ConversionOptionsFor(const CliOptions& options);
 
 }  // namespace veltrano

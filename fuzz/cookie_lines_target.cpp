@@ -1,10 +1,9 @@
-// The cookie-line rules: a line handed to libcurl is the line less at most one trailing CR, is
-// never one of the engine's commands, and is never a secure cookie where those are held back;
-// any other line is handed on.
+// The cookie-line rules: a line handed to libcurl is the line less at most one trailing CR, and is
+// a Netscape cookie-file line that names its domain (six or seven tab-separated fields, the first
+// not empty after an optional "#HttpOnly_"); any such line is handed on, nothing else is.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "extract/fetch/cookie_lines.h"
@@ -12,27 +11,28 @@
 
 namespace {
 
-bool IsCommand(std::string_view line) {
-  std::string upper(line);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-  return upper == "ALL" || upper == "SESS" || upper == "FLUSH" || upper == "RELOAD";
+// The plain reading of a Netscape line, for comparison.
+bool IsNetscapeLineNamingItsDomain(std::string_view line) {
+  constexpr std::string_view kHttpOnly = "#HttpOnly_";
+  if (line.substr(0, kHttpOnly.size()) == kHttpOnly) {
+    line.remove_prefix(kHttpOnly.size());
+  } else if (!line.empty() && line.front() == '#') {
+    return false;  // a comment
+  }
+  const auto fields = std::count(line.begin(), line.end(), '\t') + 1;
+  return (fields == 6 || fields == 7) && !line.empty() && line.front() != '\t';
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace veltrano;
-  using fuzz::Require;
+  using veltrano::fuzz::Require;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::string_view stripped = input;
   if (!stripped.empty() && stripped.back() == '\r') stripped.remove_suffix(1);
-  for (const bool withhold_secure : {false, true}) {
-    const auto handed = CookieLineToHand(input, withhold_secure);
-    const bool held_back = IsCommand(stripped) || (withhold_secure && IsSecureCookie(stripped));
-    Require(handed.has_value() != held_back, "held back exactly the commands and secure lines",
-            input);
-    if (handed) Require(*handed == stripped, "handed on less one trailing CR", input);
-  }
+  const auto handed = veltrano::CookieLineToHand(input);
+  Require(handed.has_value() == IsNetscapeLineNamingItsDomain(stripped),
+          "handed on exactly the Netscape lines that name their domain", input);
+  if (handed) Require(*handed == stripped, "handed on less one trailing CR", input);
   return 0;
 }

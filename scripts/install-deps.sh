@@ -21,12 +21,14 @@ building=(
 )
 # Testing and benchmarking: GoogleTest, the private X server and xclip to read its clipboard back,
 # the validators of the installed files and the package (lintian; hardening-check from
-# devscripts), the benchmark tools.
+# devscripts), the benchmark tools, and openssl with its headers for the throw-away certificates
+# and the https server of the TLS tests.
 testing=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache xvfb xauth xdotool xclip
   desktop-file-utils appstream lintian devscripts
   curl time bc python3
+  openssl libssl-dev     # throw-away certificates and the https front of the fetch tests
 )
 
 # Fuzzing: libFuzzer comes with clang's runtime.

@@ -19,7 +19,9 @@
 #include "tests/support/film_page.h"
 #include "tests/support/http_server.h"
 #include "tests/support/shown_window.h"
+#include "tests/support/subprocess.h"
 #include "tests/support/text_printer.h"
+#include "tests/support/tls_certificates.h"
 
 namespace veltrano {
 namespace {
@@ -86,6 +88,15 @@ TEST_F(ActionsTest, ConvertOutcomes) {
   RefusingPort refusing;
   server_.Serve("/plain", Reply::Close(HttpResponse("200 OK", "<html>no list</html>")));
   server_.Serve("/gone", Reply::Close(HttpResponse("404 Not Found", kFilmPage)));
+  server_.Serve("/film/1.html", Reply::Close(HttpResponse("200 OK", kFilmPage)));
+  // A film page over https with a certificate of a CA no one trusts: a client given that CA gets
+  // the page, so only the certificate can make the window's fetch fail.
+  const test::TestCertificates certificates;
+  const test::TlsFront https(certificates, server_.port());
+  ASSERT_EQ(test::RunProgram({"/usr/bin/env", "curl", "-sS", "--cacert", certificates.ca_file(),
+                              https.Url("/film/1.html")})
+                .out,
+            kFilmPage);
   const struct {
     const char* name;
     std::string address;
@@ -96,6 +107,7 @@ TEST_F(ActionsTest, ConvertOutcomes) {
       {"error page holding a list", server_.Url("/gone"), kFilmEntry,
        u"ftp://dl.example/中文.mkv"_s},
       {"refused connection", refusing.Url("/film"), "", u""_s},
+      {"https certificate not trusted", https.Url("/film/1.html"), "", u""_s},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

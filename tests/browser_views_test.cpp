@@ -7,13 +7,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "shell/browser/find_bar.h"
 #include "shell/browser/html_viewer.h"
@@ -68,9 +71,12 @@ class BrowserViewsTest : public test::BrowserTest {
 };
 
 TEST_F(BrowserViewsTest, ContextMenuHasNoNewViewEntriesAndShowsTheSourceInAWindowOfItsOwn) {
-  server_.Serve("/page", test::ClickablePage("<body style='margin:0'><a href='/film/1.html' "
-                                             "style='display:block;height:200px'>film</a>"
-                                             "<p>text</p>"));
+  // A page the browser may not keep, which a view-source: load would fetch again.
+  test::Reply page = test::ClickablePage(
+      "<body style='margin:0'><a href='/film/1.html' style='display:block;height:200px'>film</a>"
+      "<p>text</p>");
+  page.bytes.insert(page.bytes.find("\r\n") + 2, "Cache-Control: no-store\r\n");
+  server_.Serve("/page", page);
   LoadClickablePath("/page");
 
   QMenu* link_menu = OpenContextMenu(QPoint(40, 100));
@@ -99,12 +105,16 @@ TEST_F(BrowserViewsTest, ContextMenuHasNoNewViewEntriesAndShowsTheSourceInAWindo
       },
       kGuiTimeout.count()));
   EXPECT_TRUE(source_window->isWindow());
-  auto* source_view = source_window->findChild<QWebEngineView*>();
-  ASSERT_NE(source_view, nullptr);
+  // The source is the engine's copy of the page: the site is not asked again.
+  auto* source = source_window->findChild<QPlainTextEdit*>();
+  ASSERT_NE(source, nullptr);
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return source_view->url() == QUrl(u"view-source:"_qs + Url("/page").toString()); },
+      [&] { return source->toPlainText().contains(u"<a href=\"/film/1.html\""_qs); },
       kGuiTimeout.count()))
-      << source_view->url().toString().toStdString();
+      << source->toPlainText().toStdString();
+  EXPECT_TRUE(source->isReadOnly());
+  const std::vector<std::string> targets = test::RequestTargets(server_);
+  EXPECT_EQ(std::count(targets.begin(), targets.end(), "/page"), 1);
   // The main view stays on the page, and so does the address 属性 shows.
   EXPECT_EQ(Viewer().url(), Url("/page"));
   EXPECT_EQ(Viewer().Address(), Text(server_.Url("/page")));
@@ -139,12 +149,12 @@ TEST_F(BrowserViewsTest, SourceWindowClosesWithEscAndCtrlW) {
         kGuiTimeout.count()));
     source_window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(source_window));
-    auto* source_view = source_window->findChild<QWebEngineView*>();
-    ASSERT_NE(source_view, nullptr);
+    auto* source_text = source_window->findChild<QPlainTextEdit*>();
+    ASSERT_NE(source_text, nullptr);
     // As the user has it: the source shown, the focus in it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source_view->url().scheme() == u"view-source"_qs; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !source_text->toPlainText().isEmpty(); },
                                 kGuiTimeout.count()));
-    source_view->setFocus();
+    source_text->setFocus();
 
     QTest::keyClick(source_window->windowHandle(), row.key, row.modifiers);
 

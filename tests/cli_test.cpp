@@ -15,6 +15,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/scratch_path.h"
 #include "tests/support/subprocess.h"
+#include "tests/support/tls_certificates.h"
 
 namespace veltrano {
 namespace {
@@ -172,9 +173,9 @@ TEST_F(ConvertProgram, HelpAndManualCoverEveryOption) {
   const test::ProgramRun help = Run({"--help"});
   std::stringstream manual;
   manual << std::ifstream(VELTRANO_MANUAL_PATH).rdbuf();
-  for (const char* option :
-       {"-i, --input-file", "--all", "--json", "--raw", "--bytes", "--jobs", "--retries",
-        "--timeout", "--cookies", "-k, --insecure", "-q, --quiet", "-h, --help", "--version"}) {
+  for (const char* option : {"-i, --input-file", "--all", "--json", "--raw", "--bytes", "--jobs",
+                             "--retries", "--timeout", "--cookies", "--cacert", "-k, --insecure",
+                             "-q, --quiet", "-h, --help", "--version"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(help.out.find(option), std::string::npos);
     std::string in_manual = std::regex_replace(option, std::regex("-"), "\\-");
@@ -384,7 +385,8 @@ TEST_F(ConvertProgram, SendsMatchingCookiesFromAFileItNeverWrites) {
   const std::string cookies =
       "# Netscape HTTP Cookie File\n"
       "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tletmein\n"
-      "other.example\tFALSE\t/\tFALSE\t0\tforeign\tnever\n";
+      "other.example\tFALSE\t/\tFALSE\t0\tforeign\tnever\n"
+      "Set-Cookie: stray=names-no-host\n";
   std::ofstream(path) << cookies;
   const auto written = std::filesystem::last_write_time(path);
 
@@ -394,6 +396,7 @@ TEST_F(ConvertProgram, SendsMatchingCookiesFromAFileItNeverWrites) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(requests[0].find("\r\nCookie: session=letmein\r\n"), std::string::npos) << requests[0];
   EXPECT_EQ(requests[0].find("foreign"), std::string::npos) << requests[0];
+  EXPECT_EQ(requests[0].find("stray"), std::string::npos) << requests[0];
 
   std::stringstream after;
   after << std::ifstream(path).rdbuf();
@@ -405,6 +408,81 @@ TEST_F(ConvertProgram, SendsMatchingCookiesFromAFileItNeverWrites) {
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_NE(missing.err.find("cannot read cookie file"), std::string::npos) << missing.err;
   EXPECT_EQ(server_.Connections(), 1u);
+}
+
+TEST_F(ConvertProgram, ReadsACookiePipeOnceForEveryPage) {
+  const test::ProgramRun run =
+      Run({"--cookies", "/dev/stdin", server_.Url("/film"), server_.Url("/other")},
+          "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tletmein\n");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const std::string& request : requests) {
+    EXPECT_NE(request.find("\r\nCookie: session=letmein\r\n"), std::string::npos) << request;
+  }
+}
+
+TEST_F(ConvertProgram, FilesWithoutLineEndsAreUsageErrors) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string error;
+  } cases[] = {
+      {"cookie file",
+       {"--cookies", "/dev/zero", server_.Url("/film")},
+       "",
+       "cookie file '/dev/zero' is longer than 1048576 bytes"},
+      {"input file",
+       {"-i", "/dev/zero"},
+       "",
+       "input file '/dev/zero' is longer than 1048576 bytes"},
+      {"standard input",
+       {},
+       std::string((1 << 20) + 1, 'a'),
+       "line 1 of standard input is longer than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::ProgramRun run = Run(c.args, c.input);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(server_.Connections(), 0u);
+}
+
+TEST_F(ConvertProgram, TrustsAPrivateCaOnlyWhenTold) {
+  const test::TestCertificates certificates;
+  const test::TlsFront front(certificates, server_.port());
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    int exit_code;
+    std::string out;
+    std::string err;  // a part of standard error; empty: nothing there
+  } cases[] = {
+      {"unknown CA", {}, 1, "\n", "server's TLS certificate not trusted"},
+      {"private CA trusted", {"--cacert", certificates.ca_file()}, 0, "http://x/2\n", ""},
+      {"not verified", {"-k"}, 0, "http://x/2\n", ""},
+      {"CA file missing",
+       {"--cacert", certificates.ca_file() + ".missing"},
+       2,
+       "",
+       "cannot read CA certificate file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.options;
+    args.push_back(front.Url("/other"));
+    const test::ProgramRun run = Run(args);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.out, c.out);
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+  }
 }
 
 TEST_F(ConvertProgram, TimeoutEndsASilentServerInAboutThatTime) {

@@ -17,8 +17,8 @@
 #include "extract/list_entry.h"
 #include "tests/support/direct_loopback.h"
 #include "tests/support/http_server.h"
-#include "tests/support/scratch_path.h"
 #include "tests/support/text_printer.h"
+#include "tests/support/tls_certificates.h"
 #include "tests/support/whole_fetch.h"
 
 namespace veltrano {
@@ -26,12 +26,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Fetch;
+using test::FullQueuePort;
 using test::HttpHead;
 using test::HttpResponse;
 using test::HttpServer;
 using test::RefusingPort;
 using test::Reply;
-using test::ScratchPath;
+using test::TestCertificates;
+using test::TlsFront;
 using test::WholeFetch;
 
 constexpr std::size_t kTestCap = std::size_t{64} << 10;
@@ -49,6 +51,14 @@ FetchLimits TestLimits() {
 FetchOptions TestOptions() {
   FetchOptions options;
   options.limits = TestLimits();
+  return options;
+}
+
+// For https: the idle clock runs from the start, and a TLS handshake on a busy machine can take
+// longer than TestLimits' idle time-out.
+FetchOptions TlsTestOptions() {
+  FetchOptions options = TestOptions();
+  options.limits.idle_timeout = 5s;
   return options;
 }
 
@@ -248,7 +258,8 @@ struct RedirectCase {
   int hops;                    // redirects from "/0" to "/1" and on, up to "/<hops>"
   std::string final_location;  // where "/<hops>" redirects to; empty: it serves the page
   Bytes body;
-  bool completed;
+  FetchFailure failure;
+  const char* error;  // empty when the page came
 };
 
 TEST(Fetch, EndsATransferThatRunsTooLong) {
@@ -268,12 +279,16 @@ TEST(Fetch, EndsATransferThatRunsTooLong) {
 
 TEST(Fetch, FollowsRedirectsWithinLimits) {
   const RedirectCase cases[] = {
-      {"one redirect", 1, "", "end", true},
-      {"the most redirects followed", kMaxRedirects, "", "end", true},
-      {"one redirect too many", kMaxRedirects + 1, "", "", false},
-      {"redirect to ftp", 0, "ftp://127.0.0.1:PORT/x", "", false},
-      {"redirect to a file", 0, "file:///etc/passwd", "", false},
-      {"redirect to ftp after a hop", 1, "ftp://127.0.0.1:PORT/x", "", false},
+      {"one redirect", 1, "", "end", FetchFailure::kNone, ""},
+      {"the most redirects followed", kMaxRedirects, "", "end", FetchFailure::kNone, ""},
+      {"one redirect too many", kMaxRedirects + 1, "", "", FetchFailure::kRedirectFailed,
+       "too many redirects: more than 10"},
+      {"redirect to ftp", 0, "ftp://127.0.0.1:PORT/x", "", FetchFailure::kRedirectFailed,
+       "redirect refused: only http and https are followed"},
+      {"redirect to a file", 0, "file:///etc/passwd", "", FetchFailure::kRedirectFailed,
+       "redirect refused: only http and https are followed"},
+      {"redirect to ftp after a hop", 1, "ftp://127.0.0.1:PORT/x", "",
+       FetchFailure::kRedirectFailed, "redirect refused: only http and https are followed"},
   };
   for (const RedirectCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -288,14 +303,80 @@ TEST(Fetch, FollowsRedirectsWithinLimits) {
                                   : RedirectTo(WithPort(c.final_location, server.port()))));
     const WholeFetch result = Fetch(Text(server.Url("/0")), TestOptions());
     EXPECT_EQ(result.body, c.body);
-    EXPECT_EQ(result.http_status, c.completed ? 200 : 302);
-    EXPECT_EQ(result.completed(), c.completed) << result.error;
+    EXPECT_EQ(result.http_status, result.completed() ? 200 : 302);
+    EXPECT_EQ(result.failure, c.failure) << result.error;
+    EXPECT_EQ(result.error, c.error);
     const std::vector<std::string> requests = server.Requests();
     // A redirect that is not followed leaves the server untouched, also on its own port.
     EXPECT_EQ(server.Connections(), requests.size());
     ASSERT_EQ(requests.size(), static_cast<std::size_t>(std::min(c.hops, kMaxRedirects) + 1));
     for (std::size_t i = 0; i < requests.size(); ++i) {
       EXPECT_EQ(requests[i], ExpectedHead("/" + std::to_string(i), server.port()));
+    }
+  }
+}
+
+TEST(Fetch, ConnectTimeOutCoversTheTlsHandshake) {
+  HttpServer silent;  // takes the connection and never answers the TLS client's hello
+  silent.ServeByDefault(Reply::Stall(""));
+  const FullQueuePort full;
+  const struct {
+    const char* name;
+    std::string address;
+  } cases[] = {
+      {"accept queue full", full.Url("/")},
+      {"accept queue full, https", full.Url("/", "https")},
+      {"handshake never answered", "https://127.0.0.1:" + std::to_string(silent.port()) + "/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FetchOptions options = TestOptions();
+    options.limits.connect_timeout = 300ms;
+    options.limits.idle_timeout = 60s;  // so only the connect limit can end these
+    const auto start = std::chrono::steady_clock::now();
+    const WholeFetch result = Fetch(Text(c.address), options);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(result.failure, FetchFailure::kNoResponse);
+    EXPECT_EQ(result.error, "no connection within 0.3 s");
+    EXPECT_EQ(result.http_status, 0);
+  }
+}
+
+TEST(Fetch, VerifiesTlsCertificates) {
+  const TestCertificates certificates;
+  const TestCertificates other_ca;
+  HttpServer server;
+  server.ServeByDefault(Reply::Close(HttpResponse("200 OK", "secret page")));
+  const TlsFront front(certificates, server.port());
+  const struct {
+    const char* name;
+    bool verify_tls;
+    std::string ca_file;
+    bool fetched;
+  } cases[] = {
+      {"unknown CA", true, "", false},
+      {"unknown CA, not verified", false, "", true},
+      {"private CA trusted", true, certificates.ca_file(), true},
+      {"another private CA trusted", true, other_ca.ca_file(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FetchOptions options = TlsTestOptions();
+    options.verify_tls = c.verify_tls;
+    options.ca_file = c.ca_file;
+    const std::size_t requests_before = server.Requests().size();
+    const WholeFetch result = Fetch(Text(front.Url("/")), options);
+    if (c.fetched) {
+      EXPECT_TRUE(result.completed()) << result.error;
+      EXPECT_EQ(result.body, "secret page");
+      ASSERT_EQ(server.Requests().size(), requests_before + 1);
+      EXPECT_EQ(server.Requests().back(), ExpectedHead("/", front.port()));
+    } else {
+      EXPECT_EQ(result.failure, FetchFailure::kNoResponse);
+      EXPECT_EQ(result.error.rfind("server's TLS certificate not trusted: ", 0), 0u)
+          << result.error;
+      EXPECT_EQ(result.body, "");
+      EXPECT_EQ(server.Requests().size(), requests_before);  // nothing went over the wire
     }
   }
 }
@@ -400,56 +481,41 @@ std::string CookieLine(std::string_view host, std::string_view secure, std::stri
 struct CookieCase {
   const char* name;
   std::vector<std::string> cookies;
-  std::string cookie_file;  // lines written to a file given as cookie_file; empty: none
-  std::string expected;     // the Cookie header's value; empty: no Cookie header
+  std::string expected;  // the Cookie header's value; empty: no Cookie header
 };
 
 TEST(Fetch, SendsOnlyTheCookiesThatMatch) {
   const CookieCase cases[] = {
-      {"none", {}, "", ""},
-      {"one for the host", {CookieLine("127.0.0.1", "FALSE", "a")}, "", "a=v"},
-      {"as a Set-Cookie line", {"Set-Cookie: b=2; Path=/"}, "", "b=2"},
-      {"for another host", {CookieLine("localhost", "FALSE", "a")}, "", ""},
-      {"for another path", {"127.0.0.1\tFALSE\t/other\tFALSE\t0\ta\tv"}, "", ""},
-      {"expired", {"127.0.0.1\tFALSE\t/\tFALSE\t1\ta\tv"}, "", ""},
+      {"none", {}, ""},
+      {"one for the host", {CookieLine("127.0.0.1", "FALSE", "a")}, "a=v"},
+      {"Set-Cookie line, which names no host", {"Set-Cookie: b=2; Path=/"}, ""},
+      {"for another host", {CookieLine("localhost", "FALSE", "a")}, ""},
+      {"for another path", {"127.0.0.1\tFALSE\t/other\tFALSE\t0\ta\tv"}, ""},
+      {"expired", {"127.0.0.1\tFALSE\t/\tFALSE\t1\ta\tv"}, ""},
       {"secure, not over http although the host is loopback",
        {CookieLine("127.0.0.1", "TRUE", "s"), "Set-Cookie: t=1; Secure"},
-       "",
        ""},
       {"secure beside a plain one",
        {CookieLine("127.0.0.1", "TRUE", "s"), CookieLine("127.0.0.1", "FALSE", "a")},
-       "",
        "a=v"},
       {"a command line is no command",
        {"ALL", CookieLine("127.0.0.1", "FALSE", "a"), "ALL"},
-       "",
        "a=v"},
-      {"from a file, comments skipped",
-       {},
-       "# Netscape HTTP Cookie File\r\n" + CookieLine("127.0.0.1", "FALSE", "f") + "\r\n" +
-           CookieLine("127.0.0.1", "TRUE", "s") + "\n",
+      {"lines as a file gives them, comments skipped",
+       {"# Netscape HTTP Cookie File\r", CookieLine("127.0.0.1", "FALSE", "f") + "\r",
+        CookieLine("127.0.0.1", "TRUE", "s")},
        "f=v"},
-      {"from a file and the list",
-       {"Set-Cookie: b=2"},
-       CookieLine("127.0.0.1", "FALSE", "f"),
-       "f=v; b=2"},
+      {"several, the last handed first",
+       {CookieLine("127.0.0.1", "FALSE", "f"), CookieLine("127.0.0.1", "FALSE", "b")},
+       "b=v; f=v"},
   };
-  const std::string file = ScratchPath("cookies.txt");
   for (const CookieCase& c : cases) {
     SCOPED_TRACE(c.name);
     HttpServer server;
-    // The page sets a cookie of its own; it must not outlive the fetch, nor reach the file.
+    // The page sets a cookie of its own; it must not outlive the fetch.
     server.ServeByDefault(Reply::Close(HttpResponse("200 OK", "page", "Set-Cookie: new=1\r\n")));
     FetchOptions options = TestOptions();
     options.cookies = c.cookies;
-    if (!c.cookie_file.empty()) {
-      std::FILE* out = std::fopen(file.c_str(), "wb");
-      ASSERT_NE(out, nullptr);
-      ASSERT_EQ(std::fwrite(c.cookie_file.data(), 1, c.cookie_file.size(), out),
-                c.cookie_file.size());
-      ASSERT_EQ(std::fclose(out), 0);
-      options.cookie_file = file;
-    }
     for (int fetch = 0; fetch < 2; ++fetch) {
       EXPECT_TRUE(Fetch(Text(server.Url("/")), options).completed());
     }
@@ -458,16 +524,7 @@ TEST(Fetch, SendsOnlyTheCookiesThatMatch) {
     for (const std::string& request : requests) {
       EXPECT_EQ(request, ExpectedHead("/", server.port(), c.expected));
     }
-    if (!c.cookie_file.empty()) {
-      std::FILE* in = std::fopen(file.c_str(), "rb");
-      ASSERT_NE(in, nullptr);
-      std::string kept(c.cookie_file.size() + 1, '\0');
-      kept.resize(std::fread(kept.data(), 1, kept.size(), in));
-      std::fclose(in);
-      EXPECT_EQ(kept, c.cookie_file);  // never written
-    }
   }
-  std::remove(file.c_str());
 }
 
 TEST(Fetch, CookiesStayWithTheirHostAcrossARedirect) {
@@ -486,14 +543,95 @@ TEST(Fetch, CookiesStayWithTheirHostAcrossARedirect) {
   EXPECT_EQ(requests[1], ExpectedHead("/there", server.port(), "", "localhost"));
 }
 
-TEST(Fetch, UnreadableCookieFileRefusesTheFetch) {
-  HttpServer server;
-  FetchOptions options = TestOptions();
-  options.cookie_file = ScratchPath("no_such_cookie_file");
-  const WholeFetch result = Fetch(Text(server.Url("/")), options);
-  EXPECT_EQ(result.failure, FetchFailure::kRefused);
-  EXPECT_EQ(result.error, "cannot read the cookie file");
-  EXPECT_EQ(server.Connections(), 0u);
+TEST(Fetch, SecureCookiesGoOverHttpsOnlyDecidedAtEveryHop) {
+  const TestCertificates certificates;
+  const std::string kSecure = "s=v; a=v";  // libcurl sends the cookie handed last first
+  const std::string kPlain = "a=v";
+  struct Hop {
+    std::string host;  // as the Host header names it, without the port
+    bool https;
+    std::string target;
+    std::string cookies;  // the Cookie header's value; empty: none
+  };
+  const struct {
+    const char* name;
+    bool start_https;
+    std::string start_host;
+    std::string start_target;
+    std::vector<Hop> hops;  // every request the loopback server at 127.0.0.1 received, in order
+  } cases[] = {
+      {"https", true, "127.0.0.1", "/page", {{"127.0.0.1", true, "/page", kSecure}}},
+      {"plain http to loopback",
+       false,
+       "127.0.0.1",
+       "/page",
+       {{"127.0.0.1", false, "/page", kPlain}}},
+      {"https, then plain http",
+       true,
+       "127.0.0.1",
+       "/to-http",
+       {{"127.0.0.1", true, "/to-http", kSecure}, {"127.0.0.1", false, "/page", kPlain}}},
+      {"plain http, then https",
+       false,
+       "127.0.0.1",
+       "/to-https",
+       {{"127.0.0.1", false, "/to-https", kPlain}, {"127.0.0.1", true, "/page", kSecure}}},
+      {"https, plain http, https again",
+       true,
+       "127.0.0.1",
+       "/to-http-then-https",
+       {{"127.0.0.1", true, "/to-http-then-https", kSecure},
+        {"127.0.0.1", false, "/to-https", kPlain},
+        {"127.0.0.1", true, "/page", kSecure}}},
+      {"another host, then plain http to 127.0.0.1",
+       false,
+       "127.0.0.2",
+       "/to-127",
+       {{"127.0.0.1", false, "/page", kPlain}}},
+      {"another host, then plain http to localhost",
+       false,
+       "127.0.0.2",
+       "/to-localhost",
+       {{"localhost", false, "/page", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server;
+    HttpServer other_host("127.0.0.2");
+    const TlsFront front(certificates, server.port());
+    const auto url = [&](bool https, std::string_view target, std::string_view host) {
+      return https ? front.Url(target, host)
+                   : "http://" + std::string(host) + ":" + std::to_string(server.port()) +
+                         std::string(target);
+    };
+    server.Serve("/page", Reply::Close(HttpResponse("200 OK", "page")));
+    server.Serve("/to-http", Reply::Close(RedirectTo(url(false, "/page", "127.0.0.1"))));
+    server.Serve("/to-https", Reply::Close(RedirectTo(url(true, "/page", "127.0.0.1"))));
+    server.Serve("/to-http-then-https",
+                 Reply::Close(RedirectTo(url(false, "/to-https", "127.0.0.1"))));
+    other_host.Serve("/to-127", Reply::Close(RedirectTo(url(false, "/page", "127.0.0.1"))));
+    other_host.Serve("/to-localhost", Reply::Close(RedirectTo(url(false, "/page", "localhost"))));
+    FetchOptions options = TlsTestOptions();
+    options.ca_file = certificates.ca_file();
+    options.cookies = {CookieLine("127.0.0.1", "FALSE", "a"), CookieLine("127.0.0.1", "TRUE", "s"),
+                       CookieLine("localhost", "TRUE", "l"), CookieLine("example.com", "TRUE", "x"),
+                       CookieLine("127.0.0.2", "TRUE", "o")};
+    const std::string start = c.start_host == "127.0.0.1"
+                                  ? url(c.start_https, c.start_target, c.start_host)
+                                  : other_host.Url(c.start_target);
+    const WholeFetch result = Fetch(Text(start), options);
+    EXPECT_EQ(result.body, "page") << result.error;
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), c.hops.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      const Hop& hop = c.hops[i];
+      EXPECT_EQ(requests[i], ExpectedHead(hop.target, hop.https ? front.port() : server.port(),
+                                          hop.cookies, hop.host));
+    }
+    for (const std::string& request : other_host.Requests()) {
+      EXPECT_EQ(request.find("Cookie:"), std::string::npos) << request;  // plain http
+    }
+  }
 }
 
 // Waits until `server` has received its first request, or a few seconds passed.
@@ -570,6 +708,8 @@ TEST(Fetch, RefusedOptionEndsTheFetchBeforeItConnects) {
       {"TLS verification off", CURLOPT_SSL_VERIFYHOST, false,
        "libcurl cannot set TLS verification"},
       {"cookies", CURLOPT_COOKIELIST, true, "libcurl cannot take the cookies"},
+      {"secure cookies decided at each hop", CURLOPT_PREREQFUNCTION, true,
+       "libcurl cannot take the cookies"},
       {"address", CURLOPT_URL, true, "page address too long"},
   };
   for (const auto& c : cases) {
@@ -605,6 +745,8 @@ TEST(ConvertPage, NamesHowTheFetchFailed) {
   server.Serve("/stalls", Reply::Stall(HttpHead("404 Not Found", "Content-Length: 9\r\n") + "<p>"));
   server.Serve("/stalls-in-list",
                Reply::Stall(HttpHead("200 OK", "Content-Length: 99\r\n") + "g_downUrlList=[\"a"));
+  server.Serve("/to-ftp", Reply::Close(RedirectTo("ftp://127.0.0.1/x")));
+  server.Serve("/loop", Reply::Close(RedirectTo(server.Url("/loop"))));
   const struct {
     const char* name;
     std::string address;
@@ -625,6 +767,10 @@ TEST(ConvertPage, NamesHowTheFetchFailed) {
       {"body stalls inside the list", server.Url("/stalls-in-list"), false,
        ConversionFailure::kBrokeOff, "download list not closed (no data received for 0.3 s)", true},
       {"cancelled", server.Url("/silent"), true, ConversionFailure::kCancelled, "cancelled", false},
+      {"redirect to ftp", server.Url("/to-ftp"), false, ConversionFailure::kRedirectFailed,
+       "redirect refused: only http and https are followed; HTTP status 302", false},
+      {"endless redirects", server.Url("/loop"), false, ConversionFailure::kRedirectFailed,
+       "too many redirects: more than 10; HTTP status 302", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

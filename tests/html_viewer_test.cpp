@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -27,6 +29,8 @@ namespace veltrano {
 namespace {
 
 using test::kGuiTimeout;
+
+constexpr int kDialogPollMs = 20;
 
 using test::ClickablePage;
 using test::HtmlPage;
@@ -205,6 +209,31 @@ TEST_F(HtmlViewerTest, PropertiesShowTheAddressUnderThePointerReadyToCopy) {
     dialog->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer().findChild<QDialog*>() == nullptr; },
                                 kGuiTimeout.count()));
+  }
+}
+
+// A page's own dialogs show a right-to-left override as an escape: the text reads in its order.
+TEST_F(HtmlViewerTest, PageDialogsShowReorderingCharactersAsEscapes) {
+  for (const char* call : {"alert", "confirm", "prompt"}) {
+    SCOPED_TRACE(call);
+    QStringList shown;
+    auto* timer = new QTimer(&window_);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, &shown] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (dialog == nullptr || !dialog->isVisible()) return;
+      timer->deleteLater();
+      for (const QLabel* label : dialog->findChildren<QLabel*>()) shown.append(label->text());
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    timer->start(kDialogPollMs);
+    server_.Serve("/dialog", HtmlPage(std::string("<script>") + call +
+                                      "('Movie\u202E4pm.desktop'); document.title = 'done';"
+                                      "</script>"));
+    Load(server_.Url("/dialog"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer().title() == QStringLiteral("done"); },
+                                kGuiTimeout.count()));
+    EXPECT_TRUE(shown.join(u'\n').contains(QStringLiteral("Movie%E2%80%AE4pm.desktop")))
+        << shown.join(u'\n').toStdString();
   }
 }
 

@@ -268,6 +268,14 @@ TEST_F(MainWindowTest, BoxGivesBackTheGivenTextByteForByte) {
       {"GBK", "ftp://\xB5\xE7\xD3\xB0/a b.rmvb", "ftp://电影/a b.rmvb"},
       {"ideographic spaces", "\xA1\xA1key\xA1\xA1", "\u3000key\u3000"},
       {"line breaks and tab", "a\tb\r\nc", "a\tb\r\nc"},
+      {"right-to-left override shows as an escape",
+       "a\xE2\x80\xAE"
+       "b",
+       "a%E2%80%AEb"},
+      {"line separator shows as an escape",
+       "a\xE2\x80\xA8"
+       "b",
+       "a%E2%80%A8b"},
       {"lone lead byte at the end", "abc\xB5", "abc\uFFFD"},
       {"cut-off pair before a space", "\xB5 a", "\uFFFD a"},
       {"byte 0x80", "\x80", "\uFFFD"},

@@ -95,6 +95,7 @@ TEST_F(NoticeTest, EachFailureSaysWhyAndTheBoxesStillEndEmpty) {
   server_.Serve("/long", Page("200 OK", "<script>var g_downUrlList=[\"" + std::string(100000, 'a') +
                                             "\"];</script>"));
   server_.Serve("/cut", Reply::Close(HttpHead("200 OK", "Content-Length: 5000\r\n") + "<html>"));
+  server_.Serve("/to-ftp", Reply::Close(HttpHead("302 Found", "Location: ftp://127.0.0.1/\r\n")));
   const struct {
     const char* name;
     std::string address;  // typed into 编辑框1
@@ -109,6 +110,8 @@ TEST_F(NoticeTest, EachFailureSaysWhyAndTheBoxesStillEndEmpty) {
       {"empty first entry", server_.Url("/empty"), u""_s, u"下载列表的第一项是空的"_s + kUndo},
       {"first entry too long", server_.Url("/long"), u""_s, u"第一个下载地址太长"_s + kUndo},
       {"page broke off", server_.Url("/cut"), u""_s, u"页面没有传完"_s + kUndo},
+      {"redirect to ftp", server_.Url("/to-ftp"), u""_s,
+       u"页面跳转失败：跳转太多，或跳到了非 http/https 地址（HTTP 302）"_s + kUndo},
       {"refused connection", refusing_url, u""_s,
        u"无法连接 "_s + QString::fromStdString(refusing_host) + kUndo},
       {"not an http address", "magnet:?xt=urn:btih:0123", u""_s, u"不是 http/https 地址"_s + kUndo},

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/cookies.h"
 #include "cli/input.h"
 #include "tests/support/scratch_path.h"
 
@@ -42,6 +43,10 @@ TEST(ParseOptions, AcceptedCommandLines) {
       {"timeout in seconds", {"--timeout", "1"}, {.timeout = 1000ms}},
       {"timeout with a fraction", {"--timeout=0.25"}, {.timeout = 250ms}},
       {"cookies", {"--cookies", "c.txt"}, {.cookie_file = "c.txt"}},
+      {"CA certificates", {"--cacert", "ca.pem"}, {.ca_file = "ca.pem"}},
+      {"CA certificates and no verification",
+       {"--cacert=ca.pem", "-k"},
+       {.insecure = true, .ca_file = "ca.pem"}},
       {"input files in order",
        {"-i", "a.txt", "--input-file", "-", "--input-file=b.txt"},
        {.input_files = {"a.txt", "-", "b.txt"}}},
@@ -86,6 +91,8 @@ TEST(ParseOptions, UsageErrors) {
       {"timeout as exponent", {"--timeout=1e3"}, "--timeout takes a number of seconds"},
       {"cookies without a file", {"--cookies"}, "option '--cookies' needs a value"},
       {"cookies with an empty name", {"--cookies="}, "--cookies needs a file name"},
+      {"CA certificates without a file", {"--cacert"}, "option '--cacert' needs a value"},
+      {"CA certificates with an empty name", {"--cacert="}, "--cacert needs a file name"},
       {"input file missing", {"-i"}, "option '-i' needs a value"},
       {"flag given a value", {"--json=yes"}, "option '--json' takes no value"},
       {"json with bytes", {"--json", "--bytes"}, "--json and --bytes cannot be used together"},
@@ -105,16 +112,18 @@ TEST(ConversionOptionsFor, CarriesTheFetchSettings) {
   EXPECT_EQ(defaults.fetch.limits.connect_timeout, FetchLimits{}.connect_timeout);
   EXPECT_EQ(defaults.fetch.limits.idle_timeout, FetchLimits{}.idle_timeout);
   EXPECT_TRUE(defaults.fetch.verify_tls);
-  EXPECT_TRUE(defaults.fetch.cookie_file.empty());
+  EXPECT_TRUE(defaults.fetch.ca_file.empty());
+  EXPECT_TRUE(defaults.fetch.cookies.empty());
   EXPECT_FALSE(defaults.every_entry);
 
-  const ConversionOptions set =
-      ConversionOptionsFor({.json = true, .insecure = true, .timeout = 1500ms, .cookie_file = "c"});
+  const ConversionOptions set = ConversionOptionsFor(
+      {.json = true, .insecure = true, .timeout = 1500ms, .cookie_file = "c", .ca_file = "ca"});
   EXPECT_EQ(set.fetch.limits.connect_timeout, 1500ms);
   EXPECT_EQ(set.fetch.limits.idle_timeout, 1500ms);
   EXPECT_EQ(set.fetch.limits.transfer_timeout, FetchLimits{}.transfer_timeout);
   EXPECT_FALSE(set.fetch.verify_tls);
-  EXPECT_EQ(set.fetch.cookie_file, "c");
+  EXPECT_EQ(set.fetch.ca_file, "ca");
+  EXPECT_TRUE(set.fetch.cookies.empty());  // the file is read once, by the caller
   EXPECT_TRUE(set.every_entry);
   EXPECT_TRUE(ConversionOptionsFor({.all = true}).every_entry);
 }
@@ -129,8 +138,53 @@ TEST(ReadAddressLines, TrimsAndSkipsBlanksAndComments) {
       "\t http://a/2 \t\r\n"
       "http://a/3#fragment\n"
       "http://a/4");
-  EXPECT_EQ(ReadAddressLines(in), (std::vector<std::string>{"http://a/1", "http://a/2",
-                                                            "http://a/3#fragment", "http://a/4"}));
+  const auto read = ReadAddressLines(in, "test input");
+  ASSERT_TRUE((std::holds_alternative<std::vector<std::string>>(read)));
+  EXPECT_EQ(
+      std::get<std::vector<std::string>>(read),
+      (std::vector<std::string>{"http://a/1", "http://a/2", "http://a/3#fragment", "http://a/4"}));
+}
+
+// Checks a read's outcome: `lines` when `error` is empty, else exactly that error.
+void ExpectLinesOrError(const std::variant<std::vector<std::string>, InputError>& read,
+                        const std::vector<std::string>& lines, const std::string& error) {
+  if (error.empty()) {
+    ASSERT_TRUE((std::holds_alternative<std::vector<std::string>>(read)))
+        << std::get<InputError>(read).message;
+    EXPECT_EQ(std::get<std::vector<std::string>>(read), lines);
+  } else {
+    ASSERT_TRUE(std::holds_alternative<InputError>(read));
+    EXPECT_EQ(std::get<InputError>(read).message, error);
+  }
+}
+
+TEST(ReadLines, BoundsTheLengthOfALine) {
+  const std::string longest(kMaxLineBytes, 'a');
+  const std::string too_long(kMaxLineBytes + 1, 'a');
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+    std::string error;  // empty: none
+  } cases[] = {
+      {"lines as they are, CR kept", "a\r\n\nb", {"a\r", "", "b"}, ""},
+      {"empty", "", {}, ""},
+      {"a line at the bound", longest + "\nb\n", {longest, "b"}, ""},
+      {"a last line at the bound, no line end", longest, {longest}, ""},
+      {"a line one byte over",
+       "a\nb\n" + too_long + "\n",
+       {},
+       "line 3 of test input is longer than 1048576 bytes"},
+      {"no line end at all, as /dev/zero gives",
+       std::string(3 * kMaxLineBytes, '\0'),
+       {},
+       "line 1 of test input is longer than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.text);
+    ExpectLinesOrError(ReadLines(in, "test input"), c.lines, c.error);
+  }
 }
 
 class AddressSources : public ::testing::Test {
@@ -189,6 +243,9 @@ TEST_F(AddressSources, Errors) {
       {"missing input file",
        {.input_files = {path_ + ".missing"}},
        "cannot read input file '" + path_ + ".missing': No such file or directory"},
+      {"input file without line ends",
+       {.input_files = {path_, "/dev/zero"}},
+       "line 1 of input file '/dev/zero' is longer than 1048576 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +254,43 @@ TEST_F(AddressSources, Errors) {
     ASSERT_TRUE(std::holds_alternative<InputError>(gathered));
     EXPECT_EQ(std::get<InputError>(gathered).message, c.message);
   }
+}
+
+TEST_F(AddressSources, StandardInputWithoutLineEnds) {
+  std::istringstream standard_input(std::string(kMaxLineBytes + 1, 'a'));
+  const auto gathered = GatherAddresses({}, standard_input, false);
+  ASSERT_TRUE(std::holds_alternative<InputError>(gathered));
+  EXPECT_EQ(std::get<InputError>(gathered).message,
+            "line 1 of standard input is longer than 1048576 bytes");
+}
+
+TEST(ReadCookieFile, ReadsEveryLineOrSaysWhyNot) {
+  const std::string path = ::testing::TempDir() + "veltrano_cookie_file.txt";
+  std::ofstream(path) << "# Netscape HTTP Cookie File\nh\tFALSE\t/\tFALSE\t0\ta\tv\r\n";
+  const struct {
+    const char* name;
+    std::string path;
+    std::vector<std::string> lines;
+    std::string error;  // empty: none
+  } cases[] = {
+      {"every line, as written",
+       path,
+       {"# Netscape HTTP Cookie File", "h\tFALSE\t/\tFALSE\t0\ta\tv\r"},
+       ""},
+      {"missing",
+       path + ".missing",
+       {},
+       "cannot read cookie file '" + path + ".missing': No such file or directory"},
+      {"no line ends",
+       "/dev/zero",
+       {},
+       "line 1 of cookie file '/dev/zero' is longer than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectLinesOrError(ReadCookieFile(c.path), c.lines, c.error);
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

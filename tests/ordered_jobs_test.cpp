@@ -21,44 +21,60 @@ namespace {
 using namespace std::chrono_literals;
 
 // The first page stalls until every page the bound lets start has started: the others must not
-// run on through the batch and pile their results up behind it.
+// run on through the batch and pile their results up behind it. Results the caller weighs may run
+// further ahead, as far as their bytes allow.
 TEST(RunInOrder, DeliversInOrderAndWorksOnlyABoundedWayAhead) {
-  constexpr std::size_t kPages = 50;
+  constexpr std::size_t kPages = 300;
   constexpr std::size_t kJobs = 2;
-  constexpr std::size_t kAhead = kJobs * kResultsAheadPerThread;
-  std::mutex mutex;
-  std::condition_variable started_changed;
-  std::size_t others_started = 0;
-  std::atomic<std::size_t> delivered{0};
-  std::atomic<std::size_t> most_ahead{0};
-  std::vector<std::size_t> order;
-  RunInOrder<std::size_t>(
-      kPages, kJobs,
-      [&](std::size_t i) {
-        const std::size_t ahead = i - delivered.load();
-        std::size_t most = most_ahead.load();
-        while (ahead > most && !most_ahead.compare_exchange_weak(most, ahead)) {
-        }
-        std::unique_lock lock(mutex);
-        if (i == 0) {
-          EXPECT_TRUE(
-              started_changed.wait_for(lock, 20s, [&] { return others_started >= kAhead - 1; }));
-        } else {
-          ++others_started;
-          started_changed.notify_all();
-        }
-        return i;
-      },
-      [&](std::size_t i, std::size_t& result) {
-        EXPECT_EQ(result, i);
-        order.push_back(i);
-        ++delivered;
-      },
-      [](std::size_t i, std::exception_ptr) { ADD_FAILURE() << "page " << i << " failed"; });
-  ASSERT_EQ(order.size(), kPages);
-  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
-  // The count here rises only when deliver runs, a step after RunInOrder's own.
-  EXPECT_LE(most_ahead.load(), kAhead);
+  const struct {
+    const char* name;
+    ResultWeigher<std::size_t> weigh;
+    std::size_t ahead;  // pages at most between one that starts and the next delivery
+  } cases[] = {
+      {"unweighed", {}, kJobs * kResultsAheadPerThread},
+      {"light results", [](std::size_t) { return std::size_t{1}; },
+       kJobs * kWeighedResultsAheadPerThread},
+      // Two finished results fill the budget: besides the stalled page, the other thread finishes
+      // two and starts no third.
+      {"heavy results", [](std::size_t) { return kResultBytesAhead / 2; }, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mutex mutex;
+    std::condition_variable started_changed;
+    std::size_t others_started = 0;
+    std::atomic<std::size_t> delivered{0};
+    std::atomic<std::size_t> most_ahead{0};
+    std::vector<std::size_t> order;
+    RunInOrder<std::size_t>(
+        kPages, kJobs,
+        [&](std::size_t i) {
+          const std::size_t ahead = i - delivered.load();
+          std::size_t most = most_ahead.load();
+          while (ahead > most && !most_ahead.compare_exchange_weak(most, ahead)) {
+          }
+          std::unique_lock lock(mutex);
+          if (i == 0) {
+            EXPECT_TRUE(
+                started_changed.wait_for(lock, 20s, [&] { return others_started >= c.ahead - 1; }));
+          } else {
+            ++others_started;
+            started_changed.notify_all();
+          }
+          return i;
+        },
+        [&](std::size_t i, std::size_t& result) {
+          EXPECT_EQ(result, i);
+          order.push_back(i);
+          ++delivered;
+        },
+        [](std::size_t i, std::exception_ptr) { ADD_FAILURE() << "page " << i << " failed"; },
+        c.weigh);
+    ASSERT_EQ(order.size(), kPages);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    // The count here rises only when deliver runs, a step after RunInOrder's own.
+    EXPECT_LE(most_ahead.load(), c.ahead);
+  }
 }
 
 std::string MessageOf(const std::exception_ptr& error) {

@@ -174,6 +174,42 @@ TEST_F(ResultMenuTest, CopyEveryAddressGivesEachEntryOnALine) {
   EXPECT_EQ(XClipboard(), copied);
 }
 
+// An entry that spells a right-to-left override or a line separator shows them as escapes, in the
+// box and in the menu, so the address reads in its true order; the box keeps the exact bytes.
+TEST_F(ResultMenuTest, ReorderingCharactersShowAsEscapesWhileTheBoxKeepsItsBytes) {
+  const struct {
+    const char* name;
+    std::string entry;
+    Text decoded;
+    const char* shown;
+  } kRows[] = {
+      {"right-to-left override", "ftp%3A%2F%2Fevil%2F%E2%80%AEvkm.exe",
+       "ftp://evil/\xE2\x80\xAEvkm.exe", "ftp://evil/%E2%80%AEvkm.exe"},
+      {"line separator", "ftp%3A%2F%2Fa%2Fb%E2%80%A8c.mkv",
+       "ftp://a/b\xE2\x80\xA8"
+       "c.mkv",
+       "ftp://a/b%E2%80%A8c.mkv"},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    server_.Serve("/film/1.html", ListPage({row.entry, row.entry}));
+    Convert("/film/1.html");
+    EXPECT_EQ(Result(), row.decoded);
+    EXPECT_EQ(Box("编辑框2").text().toStdString(), row.shown);
+
+    QMenu* menu = OpenBoxMenu("编辑框2");
+    ASSERT_NE(menu, nullptr);
+    QMenu* every = OpenSubmenu(*menu, Qt::Key_A, kEveryAddressName);
+    ASSERT_NE(every, nullptr);
+    EXPECT_EQ(Shown(*every), (Entries{{row.shown, true},
+                                      {row.shown, true},
+                                      {"", true},  // the separator
+                                      {"复制全部下载地址(C)", true}}));
+    every->close();
+    menu->close();
+  }
+}
+
 TEST_F(ResultMenuTest, EveryAddressListsAtMostAHundred) {
   const struct {
     const char* name;

@@ -36,9 +36,9 @@ class SchemeGuardTest : public test::BrowserTest {
         QTest::qWaitFor([&] { return Viewer().title() == u"ready"_s; }, kGuiTimeout.count()));
   }
 
-  // Clicks the link and waits for the question; nullptr when none came.
-  QMessageBox* ClickLink() {
-    Click(Qt::LeftButton, QPoint(100, 100));
+  // Clicks the link at `at` and waits for the question; nullptr when none came.
+  QMessageBox* ClickLink(QPoint at = QPoint(100, 100)) {
+    Click(Qt::LeftButton, at);
     QMessageBox* dialog = nullptr;
     (void)QTest::qWaitFor(
         [&] {
@@ -87,6 +87,28 @@ TEST_F(SchemeGuardTest, ScriptWithoutAClickIsRefusedWithoutAQuestion) {
   EXPECT_EQ(Viewer().findChildren<QMessageBox*>().size(), 1);
   Press(*dialog, kOutsideCancelCaption);
   EXPECT_EQ(test::FileContent(log), "");
+}
+
+// A link whose scheme is a megabyte long is refused without a question (laying it out froze the
+// window); the next link's question comes at once.
+TEST_F(SchemeGuardTest, SchemeLongerThanAnyRealOneIsRefusedWithoutAQuestion) {
+  const std::string log = test::RegisterSchemeHandler("vlttest");
+  ASSERT_FALSE(log.empty());
+  const std::string huge(std::size_t{1} << 20, 'a');
+  server_.Serve(
+      "/links",
+      test::ClickablePage("<body style='margin:0'><a href='" + huge +
+                          ":x' style='display:block;height:300px'>huge</a><a href='"
+                          "vlttest:after' style='display:block;height:300px'>after</a></body>"));
+  SetBrowserAddress(Viewer(), Text(server_.Url("/links")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer().title() == u"ready"_s; }, kGuiTimeout.count()));
+
+  Click(Qt::LeftButton, QPoint(100, 100));
+  QMessageBox* dialog = ClickLink(QPoint(100, 400));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->text(), u"此网页要用外部程序打开 vlttest: 链接"_s);
+  EXPECT_EQ(Viewer().findChildren<QMessageBox*>().size(), 1);
+  Press(*dialog, kOutsideCancelCaption);
 }
 
 TEST(IsOutsideScheme, Table) {

@@ -27,6 +27,8 @@ ConversionFailure FailureOf(const FetchResult& fetch, const ListCut& cut) {
       return ConversionFailure::kNoResponse;
     case FetchFailure::kBrokeOff:
       return ConversionFailure::kBrokeOff;
+    case FetchFailure::kRedirectFailed:
+      return ConversionFailure::kRedirectFailed;
     case FetchFailure::kCancelled:
       return ConversionFailure::kCancelled;
   }
@@ -96,6 +98,7 @@ std::string DescribeFailure(const Conversion& conversion) {
       return reason;
     case ConversionFailure::kUnsupportedAddress:
     case ConversionFailure::kNoResponse:
+    case ConversionFailure::kRedirectFailed:
     case ConversionFailure::kCancelled:
       reason = conversion.detail;
       break;
@@ -123,6 +126,15 @@ std::string DescribeFailure(const Conversion& conversion) {
     reason += "; HTTP status " + std::to_string(conversion.http_status);
   }
   return reason;
+}
+
+std::size_t ConversionBytes(const Conversion& conversion) {
+  const auto entry_bytes = [](const ListEntry& entry) {
+    return sizeof entry + entry.raw.bytes().size() + entry.address.bytes().size();
+  };
+  std::size_t bytes = sizeof conversion + entry_bytes(conversion.first) + conversion.detail.size();
+  for (const ListEntry& entry : conversion.entries) bytes += entry_bytes(entry);
+  return bytes;
 }
 
 bool IsWorthRetrying(ConversionFailure failure) {

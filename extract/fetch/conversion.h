@@ -19,6 +19,7 @@ enum class ConversionFailure {
   kUnsupportedAddress,  // nothing was sent: FetchFailure::kRefused
   kNoResponse,          // the connection or the request failed before any response
   kBrokeOff,            // the body broke off before the list was settled
+  kRedirectFailed,      // a redirect was not followed: too many, or to a refused scheme
   kCancelled,           // the caller's cancel check ended the fetch
   kNoList,              // the page has no download list
   kListNotClosed,       // the list opens and never closes
@@ -75,6 +76,10 @@ Conversion FailedPage(const std::exception_ptr& error);
 // One line saying why `conversion` failed, e.g. "no download list; HTTP status 404"; empty when
 // it did not.
 std::string DescribeFailure(const Conversion& conversion);
+
+// About how many bytes `conversion` holds, its texts included: for a batch that bounds the
+// memory of results waiting for delivery (RunInOrder's weigh).
+std::size_t ConversionBytes(const Conversion& conversion);
 
 // Whether trying the same page again may help: no response, or a body that broke off.
 bool IsWorthRetrying(ConversionFailure failure);

@@ -1,53 +1,43 @@
 #include "extract/fetch/cookie_lines.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "extract/fetch/ascii.h"
 
 namespace veltrano {
 namespace {
 
-using ascii::EqualsIgnoringCase;
-
-// Lines CURLOPT_COOKIELIST reads as commands (erase, write, reload) instead of cookies.
-constexpr std::string_view kCookieListCommands[] = {"ALL", "SESS", "FLUSH", "RELOAD"};
-constexpr std::string_view kSetCookie = "Set-Cookie:";
-constexpr std::string_view kSecureAttribute = "secure";
+// libcurl marks an HttpOnly cookie in a Netscape file with this before the domain.
+constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
 constexpr std::string_view kSecureField = "TRUE";
 constexpr int kFieldsBeforeSecure = 3;
-
-bool IsCookieListCommand(std::string_view line) {
-  return std::any_of(std::begin(kCookieListCommands), std::end(kCookieListCommands),
-                     [&](std::string_view command) { return EqualsIgnoringCase(command, line); });
-}
+// Domain, subdomains flag, path, secure flag, expiry, name, value; the value may be left out.
+constexpr std::ptrdiff_t kFewestFields = 6;
+constexpr std::ptrdiff_t kMostFields = 7;
 
 }  // namespace
 
 bool IsSecureCookie(std::string_view line) {
-  if (ascii::StartsWithIgnoringCase(line, kSetCookie)) {
-    std::size_t at = line.find(';');
-    while (at != std::string_view::npos) {
-      const std::size_t next = line.find(';', at + 1);
-      const std::string_view attribute = ascii::TrimSpaces(
-          line.substr(at + 1, next == std::string_view::npos ? next : next - at - 1));
-      if (EqualsIgnoringCase(attribute, kSecureAttribute)) return true;
-      at = next;
-    }
-    return false;
-  }
   std::size_t start = 0;
   for (int field = 0; field < kFieldsBeforeSecure; ++field) {
     start = line.find('\t', start);
     if (start == std::string_view::npos) return false;
     ++start;
   }
-  return EqualsIgnoringCase(line.substr(start, line.find('\t', start) - start), kSecureField);
+  return ascii::EqualsIgnoringCase(line.substr(start, line.find('\t', start) - start),
+                                   kSecureField);
 }
 
-std::optional<std::string_view> CookieLineToHand(std::string_view line, bool withhold_secure) {
+std::optional<std::string_view> CookieLineToHand(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (IsCookieListCommand(line) || (withhold_secure && IsSecureCookie(line))) return std::nullopt;
+  std::string_view domain = line.substr(0, line.find('\t'));
+  if (domain.substr(0, kHttpOnlyPrefix.size()) == kHttpOnlyPrefix) {
+    domain.remove_prefix(kHttpOnlyPrefix.size());
+  } else if (!domain.empty() && domain.front() == '#') {
+    return std::nullopt;  // a comment
+  }
+  const std::ptrdiff_t fields = std::count(line.begin(), line.end(), '\t') + 1;
+  if (domain.empty() || fields < kFewestFields || fields > kMostFields) return std::nullopt;
   return line;
 }
 

@@ -1,6 +1,6 @@
-// Which cookie lines a fetch hands to libcurl's cookie engine (CURLOPT_COOKIELIST). The engine
-// does the matching by domain, path, secure flag and expiry; these rules only keep out lines it
-// would read as commands, and secure cookies where libcurl would send them over plain http.
+// Which cookie lines a fetch hands to libcurl's cookie engine (CURLOPT_COOKIELIST), and which of
+// the engine's cookies are secure. The engine does the matching by domain, path, secure flag and
+// expiry; these rules make sure it only ever holds cookies that name their host.
 #pragma once
 
 #include <optional>
@@ -9,14 +9,15 @@
 namespace veltrano {
 
 // The line as the engine gets it (without one trailing CR, as a file with CRLF line ends gives
-// it), or nothing when it is held back: a line the engine reads as a command (ALL, SESS, FLUSH,
-// RELOAD, any case), or, when `withhold_secure`, a secure cookie (IsSecureCookie). The result
+// it), or nothing when it is held back. Only a Netscape cookie-file line is handed: six or seven
+// tab-separated fields (six: an empty value), the first the domain, not empty, after an optional
+// "#HttpOnly_". So a "Set-Cookie:" line, which without a domain would go to every host, a comment,
+// a blank line and the engine's commands (ALL, SESS, FLUSH, RELOAD) are never handed. The result
 // views `line`.
-std::optional<std::string_view> CookieLineToHand(std::string_view line, bool withhold_secure);
+std::optional<std::string_view> CookieLineToHand(std::string_view line);
 
-// Whether a cookie line carries the secure flag: a fourth tab-separated field "TRUE" (any case)
-// in a Netscape line, or a "Secure" attribute (any case, spaces around it allowed) in a
-// "Set-Cookie:" line. Only the flag is read.
+// Whether a Netscape cookie line carries the secure flag: a fourth tab-separated field "TRUE"
+// (any case). Only the flag is read.
 bool IsSecureCookie(std::string_view line);
 
 }  // namespace veltrano

@@ -3,7 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -36,7 +36,6 @@ constexpr long kReceiveBufferBytes = 512L << 10;
 constexpr const char* kUnsupportedScheme = "unsupported address: only http and https are fetched";
 constexpr const char* kAddressTooLong = "page address too long";
 constexpr const char* kNoClient = "could not start the HTTP client";
-constexpr const char* kUnreadableCookieFile = "cannot read the cookie file";
 
 // What could not be ensured when libcurl refuses an option, one text per concern.
 constexpr const char* kCannotRestrictProtocols = "libcurl cannot restrict protocols";
@@ -47,6 +46,9 @@ constexpr const char* kCannotBoundTime = "libcurl cannot bound the fetch's time"
 constexpr const char* kCannotReceive = "libcurl cannot hand over the page";
 constexpr const char* kCannotSetTls = "libcurl cannot set TLS verification";
 constexpr const char* kCannotTakeCookies = "libcurl cannot take the cookies";
+
+// The engine's command that erases every cookie it holds.
+constexpr const char* kEraseAllCookies = "ALL";
 
 // libcurl sends secure cookies over plain http to these hosts, as to a secure context.
 constexpr std::string_view kLoopbackHosts[] = {"localhost", "127.0.0.1", "[::1]"};
@@ -104,6 +106,8 @@ struct Transfer {
   bool location_seen = false;
   bool body_capped = false;
   bool sink_done = false;
+  // Secure cookies taken out of the engine for a hop that must not carry them (Netscape lines).
+  std::vector<std::string> withheld_cookies{};
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -145,11 +149,21 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return line.size();
 }
 
-// Whether the last request's connection was made (libcurl counts its connect time from zero).
+// Whether the last request's connection was made, its TLS handshake included for https (libcurl
+// counts these times from zero, and leaves the handshake's at zero for plain http).
 bool Connected(CURL* curl) {
   curl_off_t connect_time = 0;
-  return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_time) == CURLE_OK &&
-         connect_time > 0;
+  curl_off_t handshake_time = 0;
+  const char* scheme = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_time) != CURLE_OK ||
+      connect_time <= 0) {
+    return false;
+  }
+  const bool tls = curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme) == CURLE_OK &&
+                   scheme != nullptr && EqualsIgnoringCase(scheme, "https");
+  return !tls ||
+         (curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshake_time) == CURLE_OK &&
+          handshake_time > 0);
 }
 
 // CURL and CURLM are both void, so each needs a deleter of its own.
@@ -187,25 +201,65 @@ class Options {
   std::string refusal_;
 };
 
-// Hands the cookies to libcurl's engine, holding back secure ones where libcurl would send them
-// over plain http. False when the cookie file cannot be read.
-bool SetCookies(Options& set, const FetchOptions& options, const std::string& url) {
-  if (options.cookies.empty() && options.cookie_file.empty()) return true;
-  const bool withhold_secure = IsPlainHttpToLoopback(url);
+// Moves every secure cookie from the engine to `withheld`, cookies a response set included. False
+// when libcurl refuses.
+bool WithholdSecureCookies(CURL* curl, std::vector<std::string>& withheld) {
+  curl_slist* listed = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &listed) != CURLE_OK) return false;
+  const std::unique_ptr<curl_slist, ListDeleter> all(listed);
+  std::vector<std::string> kept;
+  bool any_secure = false;
+  for (const curl_slist* cookie = all.get(); cookie != nullptr; cookie = cookie->next) {
+    const bool secure = IsSecureCookie(cookie->data);
+    any_secure = any_secure || secure;
+    (secure ? withheld : kept).emplace_back(cookie->data);
+  }
+  if (!any_secure) return true;
+  // The engine can only be emptied whole, so the others go back in.
+  if (curl_easy_setopt(curl, CURLOPT_COOKIELIST, kEraseAllCookies) != CURLE_OK) return false;
+  return std::all_of(kept.begin(), kept.end(), [&](const std::string& cookie) {
+    return curl_easy_setopt(curl, CURLOPT_COOKIELIST, cookie.c_str()) == CURLE_OK;
+  });
+}
+
+// Called by libcurl right before it sends each request: the first and that of every redirect hop.
+// libcurl takes plain http to a loopback host for a secure context and would send secure cookies
+// there, so for such a hop they leave the engine; they come back for the next hop that is not one.
+int BeforeRequest(void* user, char* /*remote_ip*/, char* /*local_ip*/, int /*remote_port*/,
+                  int /*local_port*/) {
+  auto* transfer = static_cast<Transfer*>(user);
+  char* url = nullptr;
+  if (curl_easy_getinfo(transfer->handle, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK ||
+      url == nullptr) {
+    return CURL_PREREQFUNC_ABORT;
+  }
+  if (IsPlainHttpToLoopback(url)) {
+    return WithholdSecureCookies(transfer->handle, transfer->withheld_cookies)
+               ? CURL_PREREQFUNC_OK
+               : CURL_PREREQFUNC_ABORT;
+  }
+  for (const std::string& cookie : transfer->withheld_cookies) {
+    if (curl_easy_setopt(transfer->handle, CURLOPT_COOKIELIST, cookie.c_str()) != CURLE_OK) {
+      return CURL_PREREQFUNC_ABORT;
+    }
+  }
+  transfer->withheld_cookies.clear();
+  return CURL_PREREQFUNC_OK;
+}
+
+// Hands the cookies to libcurl's engine; BeforeRequest keeps secure ones from plain http.
+void SetCookies(Options& set, const FetchOptions& options, Transfer& transfer) {
+  if (options.cookies.empty()) return;
   // An empty file name switches the engine on without reading a file: libcurl reads its cookie
   // files only at the transfer's start, and a file named "-" would be standard input.
   set.Set(CURLOPT_COOKIEFILE, "", kCannotTakeCookies);
-  const auto take = [&](std::string_view line) {
-    if (const auto handed = CookieLineToHand(line, withhold_secure)) {
+  for (const std::string& cookie : options.cookies) {
+    if (const auto handed = CookieLineToHand(cookie)) {
       set.Set(CURLOPT_COOKIELIST, std::string(*handed).c_str(), kCannotTakeCookies);
     }
-  };
-  for (const std::string& cookie : options.cookies) take(cookie);
-  if (options.cookie_file.empty()) return true;
-  std::ifstream file(options.cookie_file, std::ios::binary);
-  if (!file) return false;
-  for (std::string line; std::getline(file, line);) take(line);
-  return !file.bad();
+  }
+  set.Set(CURLOPT_PREREQFUNCTION, BeforeRequest, kCannotTakeCookies);
+  set.Set(CURLOPT_PREREQDATA, &transfer, kCannotTakeCookies);
 }
 
 // The libcurl handles of one fetch. Not movable: libcurl keeps pointers to error_text and to
@@ -257,9 +311,10 @@ std::string SetUp(Client& client, Transfer& transfer, const std::string& url,
   set.Set(CURLOPT_HEADERDATA, &transfer, kCannotReceive);
   set.Set(CURLOPT_SSL_VERIFYPEER, options.verify_tls ? 1L : 0L, kCannotSetTls);
   set.Set(CURLOPT_SSL_VERIFYHOST, options.verify_tls ? 2L : 0L, kCannotSetTls);
+  if (!options.ca_file.empty()) set.Set(CURLOPT_CAINFO, options.ca_file.c_str(), kCannotSetTls);
   // The cookie engine lives in this handle only, so cookies a response sets die with the fetch.
   // Without cookies it stays off and the request carries none.
-  if (!SetCookies(set, options, url)) return kUnreadableCookieFile;
+  SetCookies(set, options, transfer);
   if (!set.ok()) return set.refusal();
   if (curl_multi_add_handle(client.multi.get(), curl) != CURLM_OK) return kNoClient;
   return {};
@@ -333,6 +388,7 @@ FetchResult FetchStreaming(const Text& address, const BodySink& sink, const Fetc
   end.sink_done = transfer.sink_done;
   end.body_capped = transfer.body_capped;
   end.response_began = transfer.response == Response::kHead || transfer.response == Response::kBody;
+  end.redirect_ended = transfer.response == Response::kRedirect;
   end.connected = Connected(client.easy.get());
   end.client_error = client.error_text;
 

@@ -50,16 +50,19 @@ using CancelCheck = std::function<bool()>;
 // only a Cookie header may be added, and only when a cookie matches the address.
 struct FetchOptions {
   FetchLimits limits;
-  // Cookies for libcurl's own cookie engine (CURLOPT_COOKIELIST): Netscape cookie-file lines or
-  // "Set-Cookie:" lines. libcurl matches them by domain, path, secure flag and expiry, on every
-  // hop of a redirect. A secure cookie is never sent over plain http, loopback hosts included.
-  // Cookies a response sets live only as long as the fetch.
+  // Cookies for libcurl's own cookie engine: Netscape cookie-file lines that name a domain; any
+  // other line is left out (CookieLineToHand in cookie_lines.h), so a cookie goes only to the
+  // host it names. libcurl matches them by domain, path, secure flag and expiry, on every hop of
+  // a redirect. Whether secure cookies may go is decided at every hop too: over https they do,
+  // over plain http never, loopback hosts included (libcurl alone would send them there). Cookies
+  // a response sets live only as long as the fetch.
   std::vector<std::string> cookies;
-  // A Netscape-format cookie file, read line by line as `cookies` are; never written. Empty:
-  // none. A file that cannot be read refuses the fetch.
-  std::string cookie_file;
   // Whether the server's TLS certificate and host name are verified.
   bool verify_tls = true;
+  // A PEM file of CA certificates to verify servers with instead of the system's bundle, so a
+  // private CA can be trusted while verification stays on. Empty: the system's. A file that
+  // cannot be read fails each https fetch with libcurl's reason.
+  std::string ca_file;
   // Empty: the fetch is never cancelled.
   CancelCheck cancelled;
   // Test hook: the fetch acts as if libcurl refused this option (a CURLoption value), to show
@@ -74,7 +77,8 @@ enum class FetchFailure {
   kRefused,     // nothing was sent: not http or https, too long, or the client could not be set up
   kNoResponse,  // no response head arrived: connection, TLS or request failed, or timed out
   kBrokeOff,    // a response began and did not complete (the body limit and time-outs included)
-  kCancelled,   // the cancel check ended the fetch
+  kRedirectFailed,  // a redirect was not followed: more than kMaxRedirects, or not to http(s)
+  kCancelled,       // the cancel check ended the fetch
 };
 
 struct FetchResult {
@@ -84,7 +88,8 @@ struct FetchResult {
   long http_status = 0;
   FetchFailure failure = FetchFailure::kNone;
   // Empty when the transfer completed; otherwise why it did not, in one line: one of ours for
-  // refusals, time-outs, limits and a cancel, else libcurl's own error text.
+  // refusals, redirects, time-outs, limits and a cancel, ours followed by libcurl's detail for a
+  // certificate that is not trusted, else libcurl's own error text.
   std::string error;
 
   bool completed() const { return failure == FetchFailure::kNone; }

@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 const QString kUnsupportedAddress = u"不支持的地址"_s;
 const QString kNoResponse = u"连接失败"_s;
 const QString kBrokeOff = u"页面没有传完"_s;
+const QString kRedirectFailed = u"跳转失败"_s;
 const QString kCancelled = u"已取消"_s;
 const QString kNoList = u"没有下载地址"_s;
 const QString kListNotClosed = u"下载列表不完整"_s;
@@ -31,6 +32,8 @@ QString WordsFor(ConversionFailure failure) {
       return kNoResponse;
     case ConversionFailure::kBrokeOff:
       return kBrokeOff;
+    case ConversionFailure::kRedirectFailed:
+      return kRedirectFailed;
     case ConversionFailure::kCancelled:
       return kCancelled;
     case ConversionFailure::kNoList:

@@ -23,6 +23,7 @@
 #include "shell/browser/scheme_guard.h"
 #include "shell/browser/source_window.h"
 #include "shell/browser/start_page.h"
+#include "shell/controls/display_text.h"
 #include "shell/controls/text_conversion.h"
 #include "shell/desktop/download_manager.h"
 
@@ -104,6 +105,19 @@ class HtmlViewer::Page : public QWebEnginePage {
     if (!IsOutsideScheme(url)) return true;
     AskToOpenOutside(&viewer_, url);
     return false;
+  }
+
+  // A page's own dialogs show its text with reordering characters made visible.
+  void javaScriptAlert(const QUrl& origin, const QString& message) override {
+    QWebEnginePage::javaScriptAlert(origin, Displayable(message));
+  }
+  bool javaScriptConfirm(const QUrl& origin, const QString& message) override {
+    return QWebEnginePage::javaScriptConfirm(origin, Displayable(message));
+  }
+  bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& default_value,
+                        QString* result) override {
+    return QWebEnginePage::javaScriptPrompt(origin, Displayable(message),
+                                            Displayable(default_value), result);
   }
 
  private:

@@ -8,7 +8,8 @@
 //   go to the desktop's handler only when clicked and after the user agrees (shell/scheme_guard.h).
 //   A page's source opens in a window of its own (see OpenSourceWindow). The start page's
 //   打开网站 form opens the typed site (see OpenSiteFromStartPage).
-// - Downloads ask where to save and are listed in a small window (shell/download_manager.h).
+// - Downloads the user started ask where to save and are listed in a small window
+//   (shell/desktop/download_manager.h); those a script starts on its own are refused.
 // - The context menu keeps QWebEngine's standard entries except those opening a link in a new tab
 //   or window, and adds "属性" (Properties): a small dialog with the address of the link under the
 //   pointer, or of the page, ready to copy. With a convert handler set, "转换此链接(&Z)" on an
@@ -35,7 +36,7 @@ struct HtmlViewerSettings {
   // 0 (最小, smallest) to 4 (最大, largest); 2 (中等, medium) shows pages at 100 %.
   int text_size = 2;
   // Kept as settings: the view always loads from the network, and shows a page's own JavaScript
-  // dialogs (alert, confirm, prompt) as QWebEngine does.
+  // dialogs (alert, confirm, prompt) as QWebEngine does, their reordering characters made visible.
   bool offline = false;
   bool silent = false;
   // Navigated to when the viewer is created, unless empty.

@@ -24,6 +24,9 @@ const QString kQuestion = u"此网页要用外部程序打开 %1: 链接"_s;
 const QString kAddressLine = u"地址：%1"_s;
 // Enough of the address to recognise it; the rest is cut, so a hostile page cannot fill the screen.
 constexpr qsizetype kShownAddressLength = 120;
+// Longer than any registered scheme (the longest have about 30 characters). A page's longer one is
+// an attack: laying a megabyte of it out in the question froze the window for seconds.
+constexpr qsizetype kMaxSchemeLength = 64;
 const QString kEllipsis = u"…"_s;
 
 }  // namespace
@@ -42,6 +45,7 @@ bool IsOutsideScheme(const QUrl& address) {
 }
 
 void AskToOpenOutside(QWidget* parent, const QUrl& address) {
+  if (address.scheme().size() > kMaxSchemeLength) return;
   const QString full = QString::fromLatin1(address.toEncoded());
   const QString shown =
       full.size() > kShownAddressLength ? full.left(kShownAddressLength) + kEllipsis : full;

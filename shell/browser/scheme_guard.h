@@ -26,7 +26,8 @@ void ConfineUnknownSchemes(QWebEngineSettings& settings);
 bool IsOutsideScheme(const QUrl& address);
 
 // Shows the window-modal question over `parent` and returns at once; 打开 hands the address to
-// the desktop's handler (see OpenWithOutsideProgramOrSay), 取消 or closing does nothing.
+// the desktop's handler (see OpenWithOutsideProgramOrSay), 取消 or closing does nothing. An
+// address whose scheme is longer than any real one is refused without a question.
 void AskToOpenOutside(QWidget* parent, const QUrl& address);
 
 }  // namespace veltrano

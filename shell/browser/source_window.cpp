@@ -1,8 +1,11 @@
 #include "shell/browser/source_window.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QKeySequence>
 #include <QObject>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QShortcut>
 #include <QSize>
 #include <QVBoxLayout>
@@ -10,6 +13,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
+
+#include "shell/controls/display_text.h"
 
 namespace veltrano {
 namespace {
@@ -42,19 +47,23 @@ bool OpenSourceWindow(QWebEngineView& viewer, QWebEngineNewWindowRequest& reques
   auto* window = new QWidget(&viewer, Qt::Window);
   window->setObjectName(QString::fromUtf8(kSourceWindowName));
   window->setWindowTitle(QString::fromUtf8(kSourceWindowName) + QStringLiteral(" - ") +
-                         address.toString());
+                         Displayable(address.toString()));
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setAttribute(Qt::WA_QuitOnClose, false);
   window->resize(kSourceWindowSize);
 
-  auto* view = new QWebEngineView(window);
-  auto* page = new QWebEnginePage(viewer.page()->profile(), view);
-  view->setPage(page);
-  // The engine has the source ready for the new page; taking it over asks the site nothing again.
-  request.openIn(page);
+  auto* text = new QPlainTextEdit(window);
+  text->setReadOnly(true);
+  text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  // The engine's own copy of the document. Opening the view-source: address would fetch the page
+  // again, and a site can answer a second request (of a no-store page, say) with another source.
+  viewer.page()->toHtml([text = QPointer(text)](const QString& html) {
+    if (text != nullptr) text->setPlainText(Displayable(html));
+  });
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(view);
+  layout->addWidget(text);
 
   viewer.window()->installEventFilter(new CloseWith(*window));
   for (const QKeySequence& key : kCloseKeys) {

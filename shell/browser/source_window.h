@@ -10,10 +10,11 @@ namespace veltrano {
 // The source window's objectName and the start of its title.
 inline constexpr const char* kSourceWindowName = "网页源代码";
 
-// When `request` asks for a page's source (a view-source: address), opens it in a new small
-// top-level window owned by `viewer` and returns true; the window closes with Esc, Ctrl+W or when
-// the viewer's window closes, and never keeps the program running. Returns false for every other
-// request, which is then left untouched.
+// When `request` asks for a page's source (a view-source: address), opens a new small top-level
+// window owned by `viewer` that shows, as plain text, the document the viewer holds (its HTML as
+// the engine has it now, after the page's scripts ran), and returns true. Nothing is asked of the
+// site. The window closes with Esc, Ctrl+W or when the viewer's window closes, and never keeps the
+// program running. Returns false for every other request, which is then left untouched.
 bool OpenSourceWindow(QWebEngineView& viewer, QWebEngineNewWindowRequest& request);
 
 }  // namespace veltrano

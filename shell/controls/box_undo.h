@@ -16,7 +16,7 @@ class QLineEdit;
 namespace veltrano {
 
 // The Texts given to one box that its display cannot give back (bytes that do not decode show as
-// U+FFFD), keyed by what they show; newest first, at most kLimit of them.
+// U+FFFD, reordering characters as escapes), keyed by what they show; newest first, at most kLimit of them.
 class ExactTexts {
  public:
   static constexpr std::size_t kLimit = 20;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "shell/controls/display_text.h"
 #include "shell/controls/text_conversion.h"
 
 namespace veltrano {
@@ -29,7 +30,8 @@ Text GetEditText(const EditBox& box) {
 }
 
 void SetEditText(EditBox& box, const Text& text) {
-  const QString shown = TextToQString(text);
+  // The box shows reordering characters as escapes and still gives back the exact bytes.
+  const QString shown = Displayable(TextToQString(text));
   box.exact_texts_.Remember(shown, text);
   ReplaceUndoably(box, shown);
 }

@@ -15,7 +15,8 @@ namespace veltrano {
 
 // A single-line, editable edit box holding a Text (see GetEditText and SetEditText). It holds the
 // GB18030 encoding of what it shows, except that while it shows what a Text recently given to it
-// showed (also after an undo or redo) it holds that Text. Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y undo
+// showed (also after an undo or redo) it holds that Text. A given Text's bidirectional controls
+// and line separators show as escapes (see Displayable), so an address reads in its true order. Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y undo
 // and redo the user's edits and every SetEditText alike.
 class EditBox : public QLineEdit {
   Q_OBJECT

@@ -26,6 +26,8 @@ const char* ReasonFor(ConversionFailure failure) {
       return kUnreachable;
     case ConversionFailure::kBrokeOff:
       return "页面没有传完";
+    case ConversionFailure::kRedirectFailed:
+      return "页面跳转失败：跳转太多，或跳到了非 http/https 地址";
     case ConversionFailure::kCancelled:
       return "已放弃获取页面";
     case ConversionFailure::kNoList:

@@ -1,6 +1,7 @@
 #include "shell/desktop/download_manager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -11,7 +12,11 @@
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QWidget>
+#include <iterator>
+
+#include "shell/controls/display_text.h"
 
 namespace veltrano {
 
@@ -27,8 +32,65 @@ const QString kInProgressUnknownSize = u"正在下载：%1"_s;
 const QString kCompleted = u"已完成：%1"_s;
 const QString kCancelled = u"已取消"_s;
 const QString kFailed = u"失败：%1"_s;
-const QString kUnknownSize = u"大小未知"_s;
+const QString kUnknownReason = u"下载中断（引擎的原因 %1：%2）"_s;
 constexpr int kWindowWidth = 420;
+// The engine writes a download to this name beside the chosen one until it is complete.
+const QString kPartialSuffix = u".download"_s;
+
+// Reasons the engine reports that Qt's enumeration does not name (Chromium's own numbers).
+constexpr int kContentLengthMismatch = 38;
+constexpr int kCrossOriginRedirect = 39;
+constexpr int kUserShutdown = 41;
+constexpr int kEngineCrash = 50;
+
+// Why a download failed, in Chinese, by the engine's reason. The engine's own texts are English
+// or translated loosely (a server that hangs up reads as "cancelled by the user"), and it
+// reports reasons its enumeration does not name.
+struct FailureReason {
+  int reason;
+  const char16_t* text;
+};
+constexpr FailureReason kFailureReasons[] = {
+    {QWebEngineDownloadRequest::FileFailed, u"无法写入文件"},
+    {QWebEngineDownloadRequest::FileAccessDenied, u"没有写入该文件夹的权限"},
+    {QWebEngineDownloadRequest::FileNoSpace, u"磁盘空间不足"},
+    {QWebEngineDownloadRequest::FileNameTooLong, u"文件名太长"},
+    {QWebEngineDownloadRequest::FileTooLarge, u"文件太大，无法保存在这里"},
+    {QWebEngineDownloadRequest::FileVirusInfected, u"文件被病毒检查拦下"},
+    {QWebEngineDownloadRequest::FileTransientError, u"写入文件时出错"},
+    {QWebEngineDownloadRequest::FileBlocked, u"文件被系统拦下"},
+    {QWebEngineDownloadRequest::FileSecurityCheckFailed, u"文件没有通过安全检查"},
+    {QWebEngineDownloadRequest::FileTooShort, u"文件比服务器说的短"},
+    {QWebEngineDownloadRequest::FileHashMismatch, u"文件内容与预期不符"},
+    {QWebEngineDownloadRequest::NetworkFailed, u"网络出错"},
+    {QWebEngineDownloadRequest::NetworkTimeout, u"网络超时"},
+    {QWebEngineDownloadRequest::NetworkDisconnected, u"网络连接断开"},
+    {QWebEngineDownloadRequest::NetworkServerDown, u"服务器已关闭"},
+    {QWebEngineDownloadRequest::NetworkInvalidRequest, u"请求无效"},
+    {QWebEngineDownloadRequest::ServerFailed, u"服务器出错"},
+    {QWebEngineDownloadRequest::ServerBadContent, u"服务器上没有这个文件（例如 HTTP 404）"},
+    {QWebEngineDownloadRequest::ServerUnauthorized, u"服务器要求登录"},
+    {QWebEngineDownloadRequest::ServerCertProblem, u"服务器的证书不受信任"},
+    {QWebEngineDownloadRequest::ServerForbidden, u"服务器拒绝访问"},
+    {QWebEngineDownloadRequest::ServerUnreachable, u"无法连接服务器"},
+    {kContentLengthMismatch, u"服务器中途断开，文件不完整"},
+    {kCrossOriginRedirect, u"服务器把下载转到了另一个网站"},
+    {QWebEngineDownloadRequest::UserCanceled, u"已取消"},
+    {kUserShutdown, u"程序关闭时中断"},
+    {kEngineCrash, u"浏览器引擎崩溃"},
+};
+
+QString FailureText(const QWebEngineDownloadRequest& request) {
+  const int reason = request.interruptReason();
+  for (const FailureReason& known : kFailureReasons) {
+    if (known.reason == reason) return kFailed.arg(QString::fromUtf16(known.text));
+  }
+  return kFailed.arg(kUnknownReason.arg(reason).arg(request.interruptReasonString()));
+}
+
+QString ChosenPath(const QWebEngineDownloadRequest& request) {
+  return QDir(request.downloadDirectory()).filePath(request.downloadFileName());
+}
 
 QString StateText(const QWebEngineDownloadRequest& request) {
   const QLocale locale(QLocale::Chinese, QLocale::China);
@@ -40,54 +102,86 @@ QString StateText(const QWebEngineDownloadRequest& request) {
                                    locale.formattedDataSize(request.totalBytes()))
                  : kInProgressUnknownSize.arg(locale.formattedDataSize(request.receivedBytes()));
     case QWebEngineDownloadRequest::DownloadCompleted:
-      return kCompleted.arg(QDir::toNativeSeparators(
-          QDir(request.downloadDirectory()).filePath(request.downloadFileName())));
+      return kCompleted.arg(Displayable(QDir::toNativeSeparators(ChosenPath(request))));
     case QWebEngineDownloadRequest::DownloadCancelled:
       return kCancelled;
     case QWebEngineDownloadRequest::DownloadInterrupted:
-      // The engine's reason, translated by its own catalogue.
-      return kFailed.arg(request.interruptReasonString());
+      return FailureText(request);
   }
   return {};
 }
 
-// One download: its file name, a progress bar, its state and, while it runs, a cancel button.
-QWidget* DownloadRow(QWebEngineDownloadRequest* request, QWidget* parent) {
-  auto* row = new QWidget(parent);
-  auto* name = new QLabel(request->downloadFileName(), row);
-  auto* progress = new QProgressBar(row);
-  auto* state = new QLabel(row);
-  state->setObjectName(QString::fromUtf8(kDownloadStateName));
-  state->setTextFormat(Qt::PlainText);
-  state->setWordWrap(true);
-  name->setTextFormat(Qt::PlainText);
-  auto* cancel = new QPushButton(kCancelCaption, row);
-  cancel->setObjectName(QString::fromUtf8(kDownloadCancelName));
-
-  auto* layout = new QVBoxLayout(row);
-  layout->addWidget(name);
-  layout->addWidget(progress);
-  layout->addWidget(state);
-  layout->addWidget(cancel, 0, Qt::AlignRight);
-
-  const auto update = [request, progress, state, cancel] {
-    const qint64 total = request->totalBytes();
-    // Without a known size the bar shows busy until the end.
-    progress->setRange(0, total > 0 || request->isFinished() ? 100 : 0);
-    if (total > 0) progress->setValue(static_cast<int>(request->receivedBytes() * 100 / total));
-    if (request->state() == QWebEngineDownloadRequest::DownloadCompleted) progress->setValue(100);
-    state->setText(StateText(*request));
-    cancel->setVisible(!request->isFinished());
-  };
-  QObject::connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, row, update);
-  QObject::connect(request, &QWebEngineDownloadRequest::totalBytesChanged, row, update);
-  QObject::connect(request, &QWebEngineDownloadRequest::stateChanged, row, update);
-  QObject::connect(cancel, &QPushButton::clicked, request, &QWebEngineDownloadRequest::cancel);
-  update();
-  return row;
+// The engine keeps a failed download's partial file when the server offered ranges, for a
+// resumption that never comes once it has given up; a half file beside the chosen name is no use.
+void RemovePartialFile(const QWebEngineDownloadRequest& request) {
+  QFile::remove(ChosenPath(request) + kPartialSuffix);
 }
 
 }  // namespace
+
+// One download: its file name, a progress bar, its state and, until it has finished, a cancel
+// button. It follows the engine's newest request for the download.
+class DownloadRow : public QWidget {
+ public:
+  explicit DownloadRow(QWidget* parent)
+      : QWidget(parent),
+        name_(new QLabel(this)),
+        progress_(new QProgressBar(this)),
+        state_(new QLabel(this)),
+        cancel_(new QPushButton(kCancelCaption, this)) {
+    name_->setObjectName(QString::fromUtf8(kDownloadNameName));
+    name_->setTextFormat(Qt::PlainText);
+    state_->setObjectName(QString::fromUtf8(kDownloadStateName));
+    state_->setTextFormat(Qt::PlainText);
+    state_->setWordWrap(true);
+    cancel_->setObjectName(QString::fromUtf8(kDownloadCancelName));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(name_);
+    layout->addWidget(progress_);
+    layout->addWidget(state_);
+    layout->addWidget(cancel_, 0, Qt::AlignRight);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+      if (request_ != nullptr) request_->cancel();
+    });
+  }
+
+  // Shows `request` from now on; the engine makes a new one each time it retries a download.
+  void Follow(QWebEngineDownloadRequest* request) {
+    if (request_ != nullptr) request_->disconnect(this);
+    request_ = request;
+    name_->setText(Displayable(request->downloadFileName()));
+    for (const auto changed : {&QWebEngineDownloadRequest::receivedBytesChanged,
+                               &QWebEngineDownloadRequest::totalBytesChanged,
+                               &QWebEngineDownloadRequest::isFinishedChanged}) {
+      connect(request, changed, this, &DownloadRow::Update);
+    }
+    connect(request, &QWebEngineDownloadRequest::stateChanged, this, &DownloadRow::Update);
+    Update();
+  }
+
+  quint32 Id() const { return request_ != nullptr ? request_->id() : 0; }
+
+ private:
+  void Update() {
+    const qint64 total = request_->totalBytes();
+    // Without a known size the bar shows busy until the end.
+    progress_->setRange(0, total > 0 || request_->isFinished() ? 100 : 0);
+    if (total > 0) progress_->setValue(static_cast<int>(request_->receivedBytes() * 100 / total));
+    if (request_->state() == QWebEngineDownloadRequest::DownloadCompleted) progress_->setValue(100);
+    if (request_->state() == QWebEngineDownloadRequest::DownloadInterrupted) {
+      RemovePartialFile(*request_);
+    }
+    state_->setText(StateText(*request_));
+    // Not isFinished: the engine reports the final state before it counts the download finished.
+    cancel_->setVisible(request_->state() == QWebEngineDownloadRequest::DownloadInProgress);
+  }
+
+  QLabel* name_;
+  QProgressBar* progress_;
+  QLabel* state_;
+  QPushButton* cancel_;
+  QPointer<QWebEngineDownloadRequest> request_;
+};
 
 class DownloadsWindow : public QWidget {
  public:
@@ -100,36 +194,70 @@ class DownloadsWindow : public QWidget {
     layout->addStretch();
   }
 
-  // Newest first.
-  void Add(QWebEngineDownloadRequest* request) {
-    static_cast<QVBoxLayout*>(layout())->insertWidget(0, DownloadRow(request, this));
+  // The row of `request`'s download, newest first; a download already listed keeps its row.
+  void Show(QWebEngineDownloadRequest* request) {
+    DownloadRow* row = nullptr;
+    for (DownloadRow* listed : findChildren<DownloadRow*>(Qt::FindDirectChildrenOnly)) {
+      if (listed->Id() == request->id()) row = listed;
+    }
+    if (row == nullptr) {
+      row = new DownloadRow(this);
+      static_cast<QVBoxLayout*>(layout())->insertWidget(0, row);
+    }
+    row->Follow(request);
     show();
     raise();
   }
 };
 
-DownloadManager::DownloadManager(QWebEngineProfile* profile, QWidget* window)
-    : QObject(window), window_(window->window()) {
+DownloadManager::DownloadManager(QWebEngineProfile* profile, QWebEngineView* view)
+    : QObject(view), window_(view->window()), policy_(*view) {
   connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::Request);
+  // A click that led to another page was used there; a click on a download link changes no page.
+  connect(view, &QWebEngineView::urlChanged, this, [this] { policy_.ForgetGesture(); });
 }
 
 void DownloadManager::Request(QWebEngineDownloadRequest* request) {
-  // The engine cancels a request still undecided when this returns, so the dialog runs here.
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  // The dialog would fall back to the working folder; the home folder is a better second choice.
-  if (!QDir(folder).exists()) folder = QDir::homePath();
-  const QString path = QFileDialog::getSaveFileName(
-      window_, kSaveTitle, QDir(folder).filePath(request->downloadFileName()));
+  if (const auto known = chosen_.find(request->id()); known != chosen_.end()) {
+    Accept(request, known->second);
+    return;
+  }
+  if (!policy_.MayAsk()) {
+    request->cancel();
+    return;
+  }
+  const QString path = AskWhereToSave(*request);
   if (path.isEmpty()) {
     request->cancel();
     return;
   }
+  Accept(request, path);
+}
+
+QString DownloadManager::AskWhereToSave(const QWebEngineDownloadRequest& request) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  // The dialog would fall back to the working folder; the home folder is a better second choice.
+  if (!QDir(folder).exists()) folder = QDir::homePath();
+  // The engine cancels a request still undecided when Request returns, so the dialog runs here,
+  // in an event loop of its own in which the page may ask for more downloads.
+  policy_.BeginAsking();
+  const QString path = QFileDialog::getSaveFileName(
+      window_, kSaveTitle, QDir(folder).filePath(SafeFileName(request.downloadFileName())));
+  policy_.EndAsking();
+  return path;
+}
+
+void DownloadManager::Accept(QWebEngineDownloadRequest* request, const QString& path) {
   const QFileInfo chosen(path);
   request->setDownloadDirectory(chosen.absolutePath());
   request->setDownloadFileName(chosen.fileName());
   request->accept();
+  chosen_.insert_or_assign(request->id(), path);
+  const quint32 id = request->id();
+  connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this,
+          [this, id] { chosen_.erase(id); });
   if (list_ == nullptr) list_ = new DownloadsWindow(window_);
-  list_->Add(request);
+  list_->Show(request);
 }
 
 }  // namespace veltrano

@@ -12,8 +12,10 @@
 #include "extract/download_address.h"
 #include "shell/controls/control_access.h"
 #include "shell/controls/controls.h"
+#include "shell/controls/display_text.h"
 #include "shell/controls/text_conversion.h"
 #include "shell/conversion/conversion_history.h"
+#include "text/display_controls.h"
 
 namespace veltrano {
 namespace {
@@ -24,12 +26,13 @@ using namespace Qt::StringLiterals;
 constexpr int kMaxCaptionWidth = 640;
 const QString kRecordArrow = u" → "_s;
 
-// `shown` cut to `width` pixels in the menu's font, as a menu caption: control characters would
-// split it (a tab starts the shortcut column) and show as U+FFFD, and "&" is doubled so that it
-// shows instead of marking an accelerator.
-QString Caption(const QMenu& menu, QString shown, int width) {
+// `text` cut to `width` pixels in the menu's font, as a menu caption: control characters would
+// split it (a tab starts the shortcut column) and show as U+FFFD, reordering characters show as
+// escapes, and "&" is doubled so that it shows instead of marking an accelerator.
+QString Caption(const QMenu& menu, const QString& text, int width) {
+  QString shown = Displayable(text);
   for (QChar& c : shown) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar::ReplacementCharacter;
+    if (IsControlCharacter(c.unicode())) c = QChar::ReplacementCharacter;
   }
   return menu.fontMetrics().elidedText(shown, Qt::ElideMiddle, width).replace(u'&', u"&&"_s);
 }

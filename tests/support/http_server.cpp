@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::string_view kEndOfHead = "\r\n\r\n";
 const std::string kDefaultHost = "127.0.0.1";
+constexpr int kQueueFillers = 2;
 
 [[noreturn]] void ThrowSystemError(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -130,15 +132,33 @@ Reply Reply::After(std::chrono::milliseconds wait) const {
   return reply;
 }
 
-HttpServer::HttpServer(std::string_view host)
-    : host_(host), default_reply_(Reply::Close(HttpResponse("404 Not Found", ""))) {
-  listen_fd_ = BindLoopback(host_, port_);
-  if (listen(listen_fd_, SOMAXCONN) != 0 || pipe2(wake_fds_, O_CLOEXEC) != 0) {
+int ListenOnLoopback(const std::string& host, int& port, int (&wake_fds)[2]) {
+  const int fd = BindLoopback(host, port);
+  if (listen(fd, SOMAXCONN) != 0 || pipe2(wake_fds, O_CLOEXEC) != 0) {
     const int saved = errno;
-    close(listen_fd_);
+    close(fd);
     errno = saved;
     ThrowSystemError("listen");
   }
+  return fd;
+}
+
+void AcceptUntilWoken(int listen_fd, int wake_fd, const std::function<bool(int fd)>& take) {
+  pollfd watched[2] = {{listen_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  for (;;) {
+    if (poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (watched[1].revents != 0) return;
+    const int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0 && !take(fd)) return;
+  }
+}
+
+HttpServer::HttpServer(std::string_view host)
+    : host_(host), default_reply_(Reply::Close(HttpResponse("404 Not Found", ""))) {
+  listen_fd_ = ListenOnLoopback(host_, port_, wake_fds_);
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -192,24 +212,17 @@ std::size_t HttpServer::Connections() const {
 }
 
 void HttpServer::AcceptLoop() {
-  pollfd watched[2] = {{listen_fd_, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
-  for (;;) {
-    if (poll(watched, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (watched[1].revents != 0) return;
-    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+  AcceptUntilWoken(listen_fd_, wake_fds_[0], [this](int fd) {
     std::lock_guard lock(mutex_);
     if (stopping_) {
       close(fd);
-      return;
+      return false;
     }
     ++connections_accepted_;
     open_fds_.insert(fd);
     connection_threads_.emplace_back([this, fd] { Handle(fd); });
-  }
+    return true;
+  });
 }
 
 void HttpServer::Handle(int fd) {
@@ -276,6 +289,39 @@ RefusingPort::~RefusingPort() { close(fd_); }
 
 std::string RefusingPort::Url(std::string_view target) const {
   return LoopbackUrl(kDefaultHost, port_, target);
+}
+
+FullQueuePort::FullQueuePort() {
+  fd_ = BindLoopback(kDefaultHost, port_);
+  // Linux queues one connection more than the backlog, so a backlog of 0 is full with one; a
+  // second makes sure whatever the system counts.
+  if (listen(fd_, 0) != 0) {
+    const int saved = errno;
+    close(fd_);
+    errno = saved;
+    ThrowSystemError("listen");
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port_));
+  inet_pton(AF_INET, kDefaultHost.c_str(), &address.sin_addr);
+  for (int filler = 0; filler < kQueueFillers; ++filler) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) continue;
+    queued_fds_.push_back(fd);
+    // In progress or done: either way its handshake now holds a place in the queue.
+    connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+}
+
+FullQueuePort::~FullQueuePort() {
+  for (const int fd : queued_fds_) close(fd);
+  close(fd_);
+}
+
+std::string FullQueuePort::Url(std::string_view target, std::string_view scheme) const {
+  return std::string(scheme) + "://" + kDefaultHost + ":" + std::to_string(port_) +
+         std::string(target);
 }
 
 }  // namespace veltrano::test

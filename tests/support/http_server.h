@@ -109,6 +109,15 @@ class HttpServer {
   std::thread acceptor_;
 };
 
+// Building blocks of loopback servers.
+// A TCP socket listening on the IPv4 `host` at a port the system picks (stored in `port`), and a
+// pipe in `wake_fds` whose read end AcceptUntilWoken watches. Throws std::system_error when it
+// cannot.
+int ListenOnLoopback(const std::string& host, int& port, int (&wake_fds)[2]);
+// Accepts connections on `listen_fd` and hands each to `take` until `wake_fd` becomes readable or
+// `take` returns false (it then owns the descriptor still).
+void AcceptUntilWoken(int listen_fd, int wake_fd, const std::function<bool(int fd)>& take);
+
 // A port on 127.0.0.1 that refuses connections for as long as this object lives: its socket is
 // bound but never listens, so no other program can take the port meanwhile.
 class RefusingPort {
@@ -125,6 +134,24 @@ class RefusingPort {
  private:
   int fd_ = -1;
   int port_ = 0;
+};
+
+// A port on 127.0.0.1 that listens and never accepts, its accept queue already full: a connection
+// to it is never set up (the system drops its handshake), so only a connect time-out ends it.
+class FullQueuePort {
+ public:
+  // Throws std::system_error when no port can be bound or filled.
+  FullQueuePort();
+  ~FullQueuePort();
+  FullQueuePort(const FullQueuePort&) = delete;
+  FullQueuePort& operator=(const FullQueuePort&) = delete;
+
+  std::string Url(std::string_view target, std::string_view scheme = "http") const;
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<int> queued_fds_;  // the connections that fill the queue
 };
 
 }  // namespace veltrano::test
