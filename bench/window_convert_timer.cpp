@@ -14,28 +14,13 @@
 #include <QTest>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <string>
 
+#include "bench/process_memory.h"
 #include "shell/browser/html_viewer.h"
 #include "shell/controls/control_access.h"
 #include "shell/startup/startup.h"
 #include "shell/window/main_window.h"
-
-namespace {
-
-// A "Vm...:" figure of /proc/self/status, in MiB.
-double StatusMebibytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024.0;
-  }
-  return 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const bool hostile = argc == 3 && std::strcmp(argv[1], "--hostile") == 0;
@@ -52,7 +37,7 @@ int main(int argc, char** argv) {
   window.Browser().SetAboutToNavigateHandler([] { return std::optional<bool>(false); });
   veltrano::SetEditText(window.PageAddressBox(), veltrano::Text(address));
 
-  const double rss_before = StatusMebibytes("VmRSS:");
+  const double rss_before = veltrano::bench::StatusMebibytes("VmRSS:");
   QElapsedTimer clock;
   clock.start();
   QTest::mouseClick(&window.ConvertButton(), Qt::LeftButton);  // returns once the action ended
@@ -61,7 +46,8 @@ int main(int argc, char** argv) {
     clock.restart();
     window.repaint();
     const double repaint = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    std::printf("%.3f %.1f %.3f\n", seconds, StatusMebibytes("VmHWM:") - rss_before, repaint);
+    std::printf("%.3f %.1f %.3f\n", seconds,
+                veltrano::bench::StatusMebibytes("VmHWM:") - rss_before, repaint);
     return 0;
   }
   if (window.ResultBox().text().isEmpty()) {

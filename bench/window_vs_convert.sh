@@ -12,17 +12,9 @@ set -euo pipefail
 
 build=${1:-build/ci}
 runs=${2:-5}
-timer=$build/bench/window_convert_timer
-converter=$build/cli/veltrano-convert
-for program in "$timer" "$converter"; do
-  [ -x "$program" ] || { echo "no $program (see the usage above)" >&2; exit 2; }
-done
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a --server-args="-screen 0 1280x1024x24" "$0" "$@"
-fi
-timer=$(realpath "$timer")
-converter=$(realpath "$converter")
-export QT_QPA_PLATFORM=xcb
+# shellcheck source=bench/window_programs.sh
+. "$(dirname "$0")/window_programs.sh"
+window_programs window_convert_timer "$build" "$@"
 
 # shellcheck source=bench/film_page_server.sh
 . "$(dirname "$0")/film_page_server.sh"

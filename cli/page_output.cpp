@@ -6,8 +6,6 @@
 namespace veltrano {
 namespace {
 
-constexpr const char* kInternalError = "internal error: ";
-constexpr const char* kUnknownException = "an exception of unknown type";
 constexpr const char* kListCut = "download list too long: only its first entries are listed";
 
 std::string ReasonLine(std::string_view page_address, std::string_view reason, TerminalText& text) {
@@ -45,20 +43,6 @@ std::string ReasonLines(std::string_view page_address, const Conversion& page, T
   if (!page.ok()) lines += ReasonLine(page_address, DescribeFailure(page), text);
   if (page.entries_truncated) lines += ReasonLine(page_address, kListCut, text);
   return lines;
-}
-
-Conversion FailedPage(const std::exception_ptr& error) {
-  Conversion page;
-  page.failure = ConversionFailure::kNoResponse;
-  page.detail = kInternalError;
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    page.detail += e.what();
-  } catch (...) {
-    page.detail += kUnknownException;
-  }
-  return page;
 }
 
 std::string ProgramMessage(std::string_view message, TerminalText& text) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -26,10 +25,6 @@ std::string TextLines(const Conversion& page, const CliOptions& options, Termina
 // The page's lines for standard error, each ending in "\n": why it failed, and that its list
 // was cut; empty when there is nothing to say.
 std::string ReasonLines(std::string_view page_address, const Conversion& page, TerminalText& text);
-
-// A page whose conversion or printing threw `error`: a failure (kNoResponse) whose detail is
-// "internal error: " and the exception's message, so it prints as any failed page does.
-Conversion FailedPage(const std::exception_ptr& error);
 
 // "veltrano-convert: <message>\n" with the message shown by `text`.
 std::string ProgramMessage(std::string_view message, TerminalText& text);

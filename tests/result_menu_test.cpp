@@ -10,7 +10,6 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -23,7 +22,9 @@
 #include "shell/menus/edit_box_menu.h"
 #include "tests/support/film_page.h"
 #include "tests/support/http_server.h"
+#include "tests/support/list_page.h"
 #include "tests/support/shown_window.h"
+#include "tests/support/x_clipboard.h"
 
 namespace veltrano {
 namespace {
@@ -31,28 +32,9 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::HttpResponse;
 using test::kGuiTimeout;
+using test::ListPage;
 using test::Reply;
-
-// A film page whose download list holds `entries`, each quoted as it stands.
-Reply ListPage(const std::vector<std::string>& entries) {
-  std::string list;
-  for (const std::string& entry : entries) list += (list.empty() ? "\"" : ",\"") + entry + "\"";
-  return Reply::Close(HttpResponse(
-      "200 OK", "<html><body><script>var g_downUrlList=[" + list + "];</script></body></html>"));
-}
-
-// The X clipboard's text as another program reads it, or nothing when it could not be read.
-std::optional<std::string> XClipboard() {
-  QProcess xclip;
-  xclip.start(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s});
-  // The event loop must run meanwhile: this process answers xclip's request for the text.
-  if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; },
-                       kGuiTimeout.count()) ||
-      xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0) {
-    return std::nullopt;
-  }
-  return xclip.readAllStandardOutput().toStdString();
-}
+using test::XClipboard;
 
 using Entries = std::vector<std::pair<std::string, bool>>;
 

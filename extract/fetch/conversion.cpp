@@ -11,6 +11,8 @@ constexpr const char* kNoDownloadList = "no download list";
 constexpr const char* kListNotClosed = "download list not closed";
 constexpr const char* kEmptyEntry = "empty entry";
 constexpr const char* kEntryTooLong = "download entry too long";
+constexpr const char* kInternalError = "internal error: ";
+constexpr const char* kUnknownException = "an exception of unknown type";
 
 bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
 
@@ -73,6 +75,20 @@ Conversion ConvertPage(const Text& page_address, const ConversionOptions& option
                                                 : conversion.entries.front();
   conversion.entries_truncated = fetched.cut.entries_truncated;
   return conversion;
+}
+
+Conversion FailedPage(const std::exception_ptr& error) {
+  Conversion page;
+  page.failure = ConversionFailure::kNoResponse;
+  page.detail = kInternalError;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    page.detail += e.what();
+  } catch (...) {
+    page.detail += kUnknownException;
+  }
+  return page;
 }
 
 std::string DescribeFailure(const Conversion& conversion) {

@@ -4,6 +4,7 @@
 // own detail, so each front end words or acts on it in one place.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,11 @@ ListEntryFetch FetchListEntries(const Text& address, ListMode mode,
 // Fetches `page_address` and cuts its first list entry, whatever the HTTP status. Never throws;
 // safe to call from several threads at once.
 Conversion ConvertPage(const Text& page_address, const ConversionOptions& options = {});
+
+// A page whose conversion (or the handling of its outcome) threw `error`: a failure
+// (kNoResponse) whose detail is "internal error: " and the exception's message, so each front end
+// shows it as any failed page.
+Conversion FailedPage(const std::exception_ptr& error);
 
 // One line saying why `conversion` failed, e.g. "no download list; HTTP status 404"; empty when
 // it did not.

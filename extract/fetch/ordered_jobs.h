@@ -53,7 +53,8 @@ void RunInOrder(std::size_t count, std::size_t jobs, const std::function<Result(
     std::exception_ptr error;      // what work threw
     std::size_t bytes = 0;         // what weigh gave for result
   };
-  std::vector<Slot> slots(count);
+  // Not "slots": Qt defines that word as a macro, and Qt code includes this header too.
+  std::vector<Slot> results(count);
   std::mutex mutex;
   std::condition_variable_any ready;  // a result came in
   std::condition_variable_any room;   // a result was delivered, or the workers are stopped
@@ -87,7 +88,7 @@ void RunInOrder(std::size_t count, std::size_t jobs, const std::function<Result(
       {
         const std::lock_guard lock(mutex);
         waiting_bytes += slot.bytes;
-        slots[i] = std::move(slot);
+        results[i] = std::move(slot);
       }
       ready.notify_one();
     }
@@ -101,9 +102,9 @@ void RunInOrder(std::size_t count, std::size_t jobs, const std::function<Result(
     Slot slot;
     {
       std::unique_lock lock(mutex);
-      ready.wait(lock, [&] { return slots[i].ready; });
-      slot = std::move(slots[i]);
-      slots[i] = Slot();  // a delivered page's result is not kept for the rest of the batch
+      ready.wait(lock, [&] { return results[i].ready; });
+      slot = std::move(results[i]);
+      results[i] = Slot();  // a delivered page's result is not kept for the rest of the batch
       ++delivered;
       waiting_bytes -= slot.bytes;
     }

@@ -16,6 +16,7 @@
 #include <QWebEngineSettings>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
 #include "shell/browser/browser_keys.h"
@@ -75,6 +76,15 @@ void ShowAddressProperties(QWidget* parent, const QUrl& address) {
   dialog->open();
   field->selectAll();
   field->setFocus();
+}
+
+// Adds an entry to `menu` that calls `act` once the menu has closed and its click is fully
+// handled, not from inside it.
+void AddDeferredEntry(QMenu& menu, const char* caption, QObject* context,
+                      std::function<void()> act) {
+  QAction* entry = menu.addAction(FromUtf8(caption));
+  QObject::connect(entry, &QAction::triggered, context,
+                   [context, act = std::move(act)] { QTimer::singleShot(0, context, act); });
 }
 
 }  // namespace
@@ -191,14 +201,21 @@ void HtmlViewer::contextMenuEvent(QContextMenuEvent* event) {
 void HtmlViewer::SetConvertHandler(ConvertHandler handler) { convert_ = std::move(handler); }
 
 void HtmlViewer::AddConvertEntry(QMenu& menu, bool on_link, const QUrl& address) {
-  if (!convert_) return;
-  QAction* convert = menu.addAction(FromUtf8(on_link ? kConvertLinkCaption : kConvertPageCaption));
-  // The action runs once the menu has closed and its click is fully handled, not from inside it.
-  connect(convert, &QAction::triggered, this, [this, address] {
-    QTimer::singleShot(0, this, [this, address] {
-      if (convert_) convert_(UrlToText(address));
+  if (convert_) {
+    AddDeferredEntry(menu, on_link ? kConvertLinkCaption : kConvertPageCaption, this,
+                     [this, address] {
+                       if (convert_) convert_(UrlToText(address));
+                     });
+  }
+  if (!on_link && convert_all_) {
+    AddDeferredEntry(menu, kConvertAllCaption, this, [this] {
+      if (convert_all_) convert_all_();
     });
-  });
+  }
+}
+
+void HtmlViewer::SetConvertAllHandler(ConvertAllHandler handler) {
+  convert_all_ = std::move(handler);
 }
 
 void SetBrowserAddress(HtmlViewer& viewer, const Text& address) {

@@ -14,7 +14,8 @@
 //   or window, and adds "属性" (Properties): a small dialog with the address of the link under the
 //   pointer, or of the page, ready to copy. With a convert handler set, "转换此链接(&Z)" on an
 //   http or https link, or "转换此页(&Z)" elsewhere (other links included), hands the link's or
-//   the page's address to the handler.
+//   the page's address to the handler; with a convert-all handler set, "转换本页所有链接(&L)"
+//   beside 转换此页 calls it.
 // - The browser's own keys and find bar: see AddBrowserKeys.
 #pragma once
 
@@ -58,6 +59,10 @@ class HtmlViewer : public QWebEngineView {
   static constexpr const char* kConvertLinkCaption = "转换此链接(&Z)";
   static constexpr const char* kConvertPageCaption = "转换此页(&Z)";
 
+  // Called when every link of the page shown is to be converted.
+  using ConvertAllHandler = std::function<void()>;
+  static constexpr const char* kConvertAllCaption = "转换本页所有链接(&L)";
+
   // Applies the settings and starts navigating to the start address, if any.
   HtmlViewer(const QString& name, const HtmlViewerSettings& settings, QWidget* parent);
 
@@ -68,6 +73,9 @@ class HtmlViewer : public QWebEngineView {
 
   // Replaces the handler of the context menu's convert entry; an empty one removes the entry.
   void SetConvertHandler(ConvertHandler handler);
+
+  // Replaces the handler of the context menu's convert-all entry; an empty one removes the entry.
+  void SetConvertAllHandler(ConvertAllHandler handler);
 
   // During the about-to-navigate handler the target of the navigation being decided, otherwise
   // the address of the page shown (or being loaded), fully encoded.
@@ -87,6 +95,7 @@ class HtmlViewer : public QWebEngineView {
   HtmlViewerSettings settings_;
   AboutToNavigateHandler about_to_navigate_;
   ConvertHandler convert_;
+  ConvertAllHandler convert_all_;
   // Set only while the about-to-navigate handler runs.
   std::optional<QUrl> navigation_target_;
 };

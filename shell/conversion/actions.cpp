@@ -79,6 +79,12 @@ void ConvertBrowserAddress(const ActionTarget& target, const Text& address) {
   ConvertPageAddress(target);
 }
 
+void ShowConversionPair(const ActionTarget& target, const Text& page, const Text& result) {
+  if (target.jobs.Running()) return;
+  SetEditText(target.page_address, page);
+  SetEditText(target.result, result);
+}
+
 void SearchKeyword(const ActionTarget& target) {
   if (target.jobs.Running()) return;
   target.notice.Clear();

@@ -23,6 +23,11 @@ void ConvertPageAddress(const ActionTarget& target);
 // 转换此链接 / 转换此页: puts `address` into 编辑框1, then runs ConvertPageAddress.
 void ConvertBrowserAddress(const ActionTarget& target, const Text& address);
 
+// Puts a converted pair back into the boxes, as 最近的转换 does: `page` into 编辑框1 and `result`
+// into 编辑框2, each through SetEditText, so Ctrl+Z brings back what the box held. Does nothing
+// while a Convert action waits for its fetch.
+void ShowConversionPair(const ActionTarget& target, const Text& page, const Text& result);
+
 // 搜索: shows the results of the search site the settings name (read at each click) for the keyword
 // in 编辑框3 in the browser. The other boxes are not touched.
 void SearchKeyword(const ActionTarget& target);

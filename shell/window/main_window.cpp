@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/batch/batch_window.h"
 #include "shell/browser/address_bar.h"
 #include "shell/browser/cookie_mirror.h"
 #include "shell/browser/html_viewer.h"
@@ -115,6 +116,7 @@ MainWindow::MainWindow() {
                                 conversions_, jobs_, *notice, settings_});
   browser_->SetConvertHandler(
       [this](const Text& address) { ConvertBrowserAddress(*actions_, address); });
+  browser_->SetConvertAllHandler([this] { ConvertEveryLink(*this, *actions_); });
   connect(convert_button_, &QPushButton::clicked, this, [this] { ConvertPageAddress(*actions_); });
   connect(search_button_, &QPushButton::clicked, this, [this] { SearchKeyword(*actions_); });
 }

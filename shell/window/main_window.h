@@ -7,7 +7,8 @@
 // (shell/control_access.h), and the Convert action calls the link extraction, which knows nothing
 // of the window, on a thread of its own with the browser's cookies (shell/conversion_job.h,
 // shell/cookie_mirror.h). The browser's context menu converts a link or the page shown as if its
-// address had been typed into 编辑框1 and 转换 clicked. The result box's menu offers every address
+// address had been typed into 编辑框1 and 转换 clicked, or every link of the page in a batch
+// window of its own (shell/batch/batch_window.h). The result box's menu offers every address
 // of the last converted list and this run's conversions (shell/result_menu.h). Ctrl+L opens an
 // address bar over the browser (shell/browser/address_bar.h); a notice over the browser's bottom
 // edge says how a conversion went (shell/browser/notice.h).

@@ -1,0 +1,115 @@
+#include "shell/batch/batch_rows.h"
+
+#include <functional>
+#include <utility>
+
+#include "extract/download_address.h"
+
+namespace veltrano {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString kUnsupportedAddress = u"不支持的地址"_s;
+const QString kNoResponse = u"连接失败"_s;
+const QString kBrokeOff = u"页面没有传完"_s;
+const QString kRedirectFailed = u"跳转失败"_s;
+const QString kCancelled = u"已取消"_s;
+const QString kNoList = u"没有下载地址"_s;
+const QString kListNotClosed = u"下载列表不完整"_s;
+const QString kEmptyEntry = u"下载地址为空"_s;
+const QString kEntryTooLong = u"下载地址太长"_s;
+const QString kHttpStatus = u"（HTTP %1）"_s;
+const QString kMoreEntries = u"+"_s;
+
+QString WordsFor(ConversionFailure failure) {
+  switch (failure) {
+    case ConversionFailure::kNone:
+      break;
+    case ConversionFailure::kUnsupportedAddress:
+      return kUnsupportedAddress;
+    case ConversionFailure::kNoResponse:
+      return kNoResponse;
+    case ConversionFailure::kBrokeOff:
+      return kBrokeOff;
+    case ConversionFailure::kRedirectFailed:
+      return kRedirectFailed;
+    case ConversionFailure::kCancelled:
+      return kCancelled;
+    case ConversionFailure::kNoList:
+      return kNoList;
+    case ConversionFailure::kListNotClosed:
+      return kListNotClosed;
+    case ConversionFailure::kEmptyEntry:
+      return kEmptyEntry;
+    case ConversionFailure::kEntryTooLong:
+      return kEntryTooLong;
+  }
+  return {};
+}
+
+bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
+
+}  // namespace
+
+BatchOutcome OutcomeOf(Conversion conversion) {
+  BatchOutcome outcome;
+  outcome.failure = conversion.failure;
+  outcome.http_status = conversion.http_status;
+  outcome.reason_detail = DescribeFailure(conversion);
+  if (!conversion.ok()) return outcome;
+  outcome.address = std::move(conversion.first.address);
+  outcome.entry_count = conversion.entries.size();
+  outcome.entries_truncated = conversion.entries_truncated;
+  std::size_t kept_bytes = 0;
+  for (ListEntry& entry : conversion.entries) {
+    const std::size_t size = entry.address.bytes().size();
+    if (!outcome.addresses.empty() && kept_bytes + size > kMaxKeptEntryBytes) {
+      outcome.entries_truncated = true;
+      break;
+    }
+    if (!outcome.addresses.empty()) kept_bytes += size;
+    outcome.addresses.push_back(std::move(entry.address));
+  }
+  return outcome;
+}
+
+QString ReasonOf(const BatchOutcome& outcome) {
+  QString reason = WordsFor(outcome.failure);
+  if (!reason.isEmpty() && outcome.http_status != 0 && !IsSuccessStatus(outcome.http_status)) {
+    reason += kHttpStatus.arg(outcome.http_status);
+  }
+  return reason;
+}
+
+QString EntryCountOf(const BatchOutcome& outcome) {
+  if (outcome.entry_count < 2 && !outcome.entries_truncated) return {};
+  return QString::number(outcome.entry_count) +
+         (outcome.entries_truncated ? kMoreEntries : QString());
+}
+
+void ForEachAddress(const std::vector<BatchOutcome>& outcomes, bool every_entry,
+                    const std::function<void(std::size_t row, const Text& address)>& take) {
+  for (std::size_t row = 0; row < outcomes.size(); ++row) {
+    const BatchOutcome& outcome = outcomes[row];
+    if (!outcome.ok()) continue;
+    if (!every_entry) {
+      take(row, outcome.address);
+      continue;
+    }
+    for (const Text& address : outcome.addresses) {
+      if (!address.empty()) take(row, address);
+    }
+  }
+}
+
+std::string AddressLines(const std::vector<BatchOutcome>& outcomes, bool every_entry) {
+  std::string lines;
+  ForEachAddress(outcomes, every_entry, [&lines](std::size_t, const Text& address) {
+    lines += DownloadAddress(address);
+    lines += '\n';
+  });
+  return lines;
+}
+
+}  // namespace veltrano

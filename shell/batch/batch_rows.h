@@ -1,0 +1,62 @@
+// What a batch keeps of each converted page, and the texts made from it: the reason a row shows
+// for a failure, and the lines 复制全部下载地址 and 保存为文本 hand on.
+//
+// A batch holds up to kMaxBatchLinks pages for as long as its window is open, so a row keeps at
+// most kMaxKeptEntryBytes of its list's later entries: a page whose every-entry list fills its
+// whole 1 MiB cannot make the batch grow past a few tens of MiB.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extract/fetch/conversion.h"
+#include "text/text.h"
+
+namespace veltrano {
+
+// Bytes of decoded addresses a row keeps after its first, which it always keeps.
+inline constexpr std::size_t kMaxKeptEntryBytes = std::size_t{64} << 10;
+
+struct BatchOutcome {
+  ConversionFailure failure = ConversionFailure::kNone;
+  // The final response's HTTP status, or 0 when none arrived.
+  long http_status = 0;
+  // DescribeFailure's line; empty when the page gave an address.
+  std::string reason_detail;
+  // The decoded first entry: the real download address; empty on failure.
+  Text address;
+  // The list's entries decoded, in order, the first one first, as far as kMaxKeptEntryBytes
+  // allows.
+  std::vector<Text> addresses;
+  // How many entries the list gave, also those not kept.
+  std::size_t entry_count = 0;
+  // Whether the list went on past what was read or kept.
+  bool entries_truncated = false;
+
+  bool ok() const { return failure == ConversionFailure::kNone; }
+};
+
+// The row kept of `conversion` (made with every_entry).
+BatchOutcome OutcomeOf(Conversion conversion);
+
+// Why the row gave no address, in a few words ("没有下载地址", "连接失败", ...), with the HTTP
+// status when it was not a success; empty when it gave one.
+QString ReasonOf(const BatchOutcome& outcome);
+
+// The entry count column: empty for a list of one, "N" for several, "N+" when the list went on.
+QString EntryCountOf(const BatchOutcome& outcome);
+
+// Calls `take` with each address the outcomes gave, in order, and the index of its outcome: each
+// one's first address, or with `every_entry` each non-empty address it keeps. Failed outcomes give
+// none.
+void ForEachAddress(const std::vector<BatchOutcome>& outcomes, bool every_entry,
+                    const std::function<void(std::size_t row, const Text& address)>& take);
+
+// One DownloadAddress line, ending in "\n", for each outcome that gave an address, in order: its
+// first address, or with `every_entry` each non-empty address it keeps. Pure ASCII.
+std::string AddressLines(const std::vector<BatchOutcome>& outcomes, bool every_entry);
+
+}  // namespace veltrano
