@@ -26,9 +26,12 @@
 
 #include "extract/fetch/fetch.h"
 #include "shell/browser/cookie_mirror.h"
+#include "shell/settings/settings.h"
 #include "tests/support/browser_page.h"
 #include "tests/support/list_page.h"
+#include "tests/support/loopback_programs.h"
 #include "tests/support/x_clipboard.h"
+#include "tests/support/xdg_home.h"
 
 namespace veltrano {
 namespace {
@@ -327,6 +330,52 @@ TEST_F(BatchWindowTest, CancelAtTheTenthRowStopsTheRequests) {
 
 // A batch holds no input of the main window: its Convert works meanwhile, and a second batch is
 // refused with a word while the first runs; the batch window closes with the main window.
+// 全部发送到 aria2 hands every address to aria2 in one call, each with its film page as referer,
+// and the files arrive under their names.
+TEST_F(BatchWindowTest, SendsEveryAddressToAria2) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const test::Aria2Daemon aria2(QStringLiteral("batch-secret"), folder.path());
+  ASSERT_TRUE(aria2.ok());
+  window_.UserSettings().Change(
+      {{}, aria2.RpcAddress(), QStringLiteral("batch-secret"), folder.path()});
+  const struct {
+    std::string page;
+    std::string file;
+    std::string bytes;
+  } kFilms[] = {{"/film/a.html", "/files/a.mkv", "first film"},
+                {"/film/b.html", "/files/b.mkv", "second film"}};
+  std::string links;
+  for (const auto& film : kFilms) {
+    links += Anchor(film.page, film.page);
+    server_.Serve(film.file, Reply::Close(test::HttpResponse("200 OK", film.bytes)));
+    server_.Serve(film.page, ListPage({"http%3A%2F%2F127.0.0.1%3A" +
+                                       std::to_string(server_.port()) + film.file}));
+  }
+  server_.Serve("/category.html", test::HtmlPage(CategoryPage(links)));
+  ASSERT_NO_FATAL_FAILURE(LoadCategory("/category.html"));
+  BatchWindow* batch = OpenBatch();
+  ASSERT_NE(batch, nullptr);
+  Press(*batch, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntilEnded(*batch));
+
+  Press(*batch, Qt::Key_W, Qt::AltModifier);
+  for (const auto& film : kFilms) {
+    const std::string path = folder.path().toStdString() + film.file.substr(6);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return test::FileContent(path) == film.bytes; }, kGuiTimeout.count()))
+        << path;
+  }
+  for (const auto& film : kFilms) {
+    const std::vector<std::string> heads = server_.Requests();
+    EXPECT_TRUE(std::any_of(heads.begin(), heads.end(), [&](const std::string& head) {
+      return head.starts_with("GET " + film.file) &&
+             head.find("Referer: " + server_.Url(film.page) + "\r\n") != std::string::npos;
+    })) << film.file;
+  }
+  window_.UserSettings().Change({});
+}
+
 TEST_F(BatchWindowTest, MainWindowConvertsWhileABatchRuns) {
   std::string links;
   for (int film = 0; film < 8; ++film) {

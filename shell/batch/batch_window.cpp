@@ -28,6 +28,8 @@
 #include "shell/browser/html_viewer.h"
 #include "shell/controls/text_conversion.h"
 #include "shell/conversion/actions.h"
+#include "shell/desktop/aria2_downloads.h"
+#include "shell/menus/aria2_menu.h"
 
 namespace veltrano {
 namespace {
@@ -129,19 +131,23 @@ BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, 
   cancel_->setEnabled(false);
   copy_ = new QPushButton(QString::fromUtf8(kCopyCaption), this);
   save_ = new QPushButton(QString::fromUtf8(kSaveCaption), this);
+  aria2_ = new QPushButton(QString::fromUtf8(kAria2Caption), this);
   every_entry_ = new QCheckBox(QString::fromUtf8(kEveryEntryCaption), this);
-  for (QWidget* result_control : std::initializer_list<QWidget*>{copy_, save_, every_entry_}) {
+  for (QWidget* result_control :
+       std::initializer_list<QWidget*>{copy_, save_, aria2_, every_entry_}) {
     result_control->setEnabled(false);
   }
   connect(start_, &QPushButton::clicked, this, &BatchWindow::Start);
   connect(cancel_, &QPushButton::clicked, this, &BatchWindow::Cancel);
   connect(copy_, &QPushButton::clicked, this, &BatchWindow::Copy);
   connect(save_, &QPushButton::clicked, this, &BatchWindow::Save);
+  connect(aria2_, &QPushButton::clicked, this, &BatchWindow::SendToAria2);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(every_entry_);
   buttons->addWidget(copy_);
   buttons->addWidget(save_);
+  buttons->addWidget(aria2_);
   buttons->addStretch();
   buttons->addWidget(start_);
   buttons->addWidget(cancel_);
@@ -242,7 +248,8 @@ void BatchWindow::Finish() {
   progress_timer_.stop();
   ShowProgress();
   cancel_->setEnabled(false);
-  for (QWidget* result_control : std::initializer_list<QWidget*>{copy_, save_, every_entry_}) {
+  for (QWidget* result_control :
+       std::initializer_list<QWidget*>{copy_, save_, aria2_, every_entry_}) {
     result_control->setEnabled(true);
   }
   const auto found = static_cast<qsizetype>(std::count_if(
@@ -256,6 +263,16 @@ void BatchWindow::Copy() {
   // Pure ASCII: every program reads back exactly these bytes.
   QGuiApplication::clipboard()->setText(QString::fromLatin1(lines));
   Say(kCopied.arg(LineCount(lines)));
+}
+
+void BatchWindow::SendToAria2() {
+  std::vector<Aria2Request> requests;
+  ForEachAddress(outcomes_, every_entry_->isChecked(), [&](std::size_t row, const Text& address) {
+    if (HasDownloadScheme(address)) {
+      requests.push_back(Aria2RequestFor(address, links_[row].address, target_.cookies));
+    }
+  });
+  if (!requests.empty()) target_.aria2.Add(requests);
 }
 
 void BatchWindow::Save() {

@@ -44,6 +44,7 @@ class BatchWindow : public QDialog {
   static constexpr const char* kCancelCaption = "取消";
   static constexpr const char* kCopyCaption = "复制全部下载地址(&C)";
   static constexpr const char* kSaveCaption = "保存为文本(&F)…";
+  static constexpr const char* kAria2Caption = "全部发送到 aria2(&W)";
   static constexpr const char* kEveryEntryCaption = "包括全部条目(&E)";
   // objectNames of the table and of the line that says how the batch went.
   static constexpr const char* kTableName = "批量转换结果";
@@ -83,6 +84,9 @@ class BatchWindow : public QDialog {
   void Finish();
   void Copy();
   void Save();
+  // Sends every address (each list's every entry with 包括全部条目) to aria2 in one call, each
+  // with its page as referer.
+  void SendToAria2();
   void WriteFile(const QString& path);
   void ShowPair(int row);
   void Say(const QString& words);
@@ -101,6 +105,7 @@ class BatchWindow : public QDialog {
   QPushButton* cancel_;
   QPushButton* copy_;
   QPushButton* save_;
+  QPushButton* aria2_;
   QCheckBox* every_entry_;
   QTimer progress_timer_;
   // Last, so it stops before the rows its handlers fill go.

@@ -6,6 +6,7 @@
 
 namespace veltrano {
 
+class Aria2Downloads;
 class ConversionHistory;
 class ConversionJobs;
 class CookieMirror;
@@ -24,6 +25,7 @@ struct ActionTarget {
   ConversionJobs& jobs;
   Notice& notice;  // over the browser's bottom edge
   const Settings& settings;
+  Aria2Downloads& aria2;  // where downloads go to aria2
 };
 
 }  // namespace veltrano

@@ -34,7 +34,9 @@ Text PageOf(const ConversionHistory& history, const Text& address) {
   return {};
 }
 
-Aria2Request RequestFor(const Text& address, const Text& page, const CookieMirror& cookies) {
+}  // namespace
+
+Aria2Request Aria2RequestFor(const Text& address, const Text& page, const CookieMirror& cookies) {
   const QString url = QString::fromLatin1(DownloadAddress(address));
   const QUrl parsed = QUrl::fromEncoded(url.toLatin1());
   const bool http = parsed.scheme() == u"http"_s || parsed.scheme() == u"https"_s;
@@ -43,20 +45,18 @@ Aria2Request RequestFor(const Text& address, const Text& page, const CookieMirro
           http ? cookies.CookieHeaderFor(parsed) : QString()};
 }
 
-bool HasScheme(const Text& address) {
+bool HasDownloadScheme(const Text& address) {
   return !QUrl::fromEncoded(QByteArray::fromStdString(DownloadAddress(address))).scheme().isEmpty();
 }
-
-}  // namespace
 
 void AddAria2Download(QMenu& menu, const Aria2MenuSources& sources) {
   QAction* download = menu.addAction(QString::fromUtf8(kAria2DownloadCaption));
   download->setObjectName(QString::fromUtf8(kAria2DownloadName));
   // Taken when the menu opens, as 打开下载地址 takes its address.
   const Text address = GetEditText(sources.result_box);
-  download->setEnabled(HasScheme(address));
+  download->setEnabled(HasDownloadScheme(address));
   const Aria2Request request =
-      RequestFor(address, PageOf(sources.history, address), sources.cookies);
+      Aria2RequestFor(address, PageOf(sources.history, address), sources.cookies);
   QObject::connect(download, &QAction::triggered, &sources.result_box,
                    [&downloads = sources.downloads, request] { downloads.Add({request}); });
 }
@@ -69,8 +69,8 @@ void AddAria2DownloadAll(QMenu& every, const Aria2MenuSources& sources) {
   const Text page =
       sources.history.Recent().empty() ? Text() : sources.history.Recent().front().page_address;
   for (const ListEntry& entry : sources.history.LastEntries()) {
-    if (HasScheme(entry.address)) {
-      requests.push_back(RequestFor(entry.address, page, sources.cookies));
+    if (HasDownloadScheme(entry.address)) {
+      requests.push_back(Aria2RequestFor(entry.address, page, sources.cookies));
     }
   }
   download->setEnabled(!requests.empty());

@@ -4,6 +4,9 @@
 // the browser's cookies for the address's host.
 #pragma once
 
+#include "shell/desktop/aria2_downloads.h"
+#include "text/text.h"
+
 class QMenu;
 
 namespace veltrano {
@@ -26,6 +29,13 @@ struct Aria2MenuSources {
   const CookieMirror& cookies;
   Aria2Downloads& downloads;
 };
+
+// The download of `address` (a decoded entry) for aria2: the address as 复制下载地址 copies it,
+// its DownloadName, `page` as referer and, for http and https, the cookies for its host.
+Aria2Request Aria2RequestFor(const Text& address, const Text& page, const CookieMirror& cookies);
+
+// Whether `address`, as 复制下载地址 copies it, has a scheme: what aria2 can be handed.
+bool HasDownloadScheme(const Text& address);
 
 // 用 aria2 下载(&W): the result box's address; disabled when it has none with a scheme. The page
 // is that of the conversion that gave the address, if this run made one.

@@ -113,7 +113,7 @@ MainWindow::MainWindow() {
   });
   auto* notice = new Notice(*browser_);
   actions_.emplace(ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_,
-                                conversions_, jobs_, *notice, settings_});
+                                conversions_, jobs_, *notice, settings_, *aria2_});
   browser_->SetConvertHandler(
       [this](const Text& address) { ConvertBrowserAddress(*actions_, address); });
   browser_->SetConvertAllHandler([this] { ConvertEveryLink(*this, *actions_); });
