@@ -4,51 +4,14 @@
 #include <utility>
 
 #include "extract/download_address.h"
+#include "shell/conversion/failure_wording.h"
 
 namespace veltrano {
 namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString kUnsupportedAddress = u"不支持的地址"_s;
-const QString kNoResponse = u"连接失败"_s;
-const QString kBrokeOff = u"页面没有传完"_s;
-const QString kRedirectFailed = u"跳转失败"_s;
-const QString kCancelled = u"已取消"_s;
-const QString kNoList = u"没有下载地址"_s;
-const QString kListNotClosed = u"下载列表不完整"_s;
-const QString kEmptyEntry = u"下载地址为空"_s;
-const QString kEntryTooLong = u"下载地址太长"_s;
-const QString kHttpStatus = u"（HTTP %1）"_s;
 const QString kMoreEntries = u"+"_s;
-
-QString WordsFor(ConversionFailure failure) {
-  switch (failure) {
-    case ConversionFailure::kNone:
-      break;
-    case ConversionFailure::kUnsupportedAddress:
-      return kUnsupportedAddress;
-    case ConversionFailure::kNoResponse:
-      return kNoResponse;
-    case ConversionFailure::kBrokeOff:
-      return kBrokeOff;
-    case ConversionFailure::kRedirectFailed:
-      return kRedirectFailed;
-    case ConversionFailure::kCancelled:
-      return kCancelled;
-    case ConversionFailure::kNoList:
-      return kNoList;
-    case ConversionFailure::kListNotClosed:
-      return kListNotClosed;
-    case ConversionFailure::kEmptyEntry:
-      return kEmptyEntry;
-    case ConversionFailure::kEntryTooLong:
-      return kEntryTooLong;
-  }
-  return {};
-}
-
-bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
 
 }  // namespace
 
@@ -75,11 +38,7 @@ BatchOutcome OutcomeOf(Conversion conversion) {
 }
 
 QString ReasonOf(const BatchOutcome& outcome) {
-  QString reason = WordsFor(outcome.failure);
-  if (!reason.isEmpty() && outcome.http_status != 0 && !IsSuccessStatus(outcome.http_status)) {
-    reason += kHttpStatus.arg(outcome.http_status);
-  }
-  return reason;
+  return ShortFailureReason(outcome.failure, outcome.http_status);
 }
 
 QString EntryCountOf(const BatchOutcome& outcome) {

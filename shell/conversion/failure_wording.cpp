@@ -11,6 +11,7 @@ constexpr const char* kEmptyAddress = "输入页面地址是空的";
 constexpr const char* kUnreachable = "无法连接 %1";
 constexpr const char* kHttpStatus = "HTTP %1";
 constexpr const char* kReasonAndStatus = "%1（%2）";
+constexpr const char* kShortHttpStatus = "（HTTP %1）";
 constexpr const char* kUndoHint = "%1；Ctrl+Z 可恢复原来的内容";
 constexpr const char* kEntries = "共 %1 个下载地址：右键 → 全部下载地址";
 constexpr const char* kEntriesAndMore = "共 %1 个以上下载地址：右键 → 全部下载地址";
@@ -44,6 +45,45 @@ const char* ReasonFor(ConversionFailure failure) {
 
 bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
 
+using namespace Qt::StringLiterals;
+
+const QString kShortUnsupportedAddress = u"不支持的地址"_s;
+const QString kShortNoResponse = u"连接失败"_s;
+const QString kShortBrokeOff = u"页面没有传完"_s;
+const QString kShortRedirectFailed = u"跳转失败"_s;
+const QString kShortCancelled = u"已取消"_s;
+const QString kShortNoList = u"没有下载地址"_s;
+const QString kShortListNotClosed = u"下载列表不完整"_s;
+const QString kShortEmptyEntry = u"下载地址为空"_s;
+const QString kShortEntryTooLong = u"下载地址太长"_s;
+
+// A batch row's short words, one per failure kind; a switch, as ReasonFor.
+QString ShortWordsFor(ConversionFailure failure) {
+  switch (failure) {
+    case ConversionFailure::kNone:
+      break;
+    case ConversionFailure::kUnsupportedAddress:
+      return kShortUnsupportedAddress;
+    case ConversionFailure::kNoResponse:
+      return kShortNoResponse;
+    case ConversionFailure::kBrokeOff:
+      return kShortBrokeOff;
+    case ConversionFailure::kRedirectFailed:
+      return kShortRedirectFailed;
+    case ConversionFailure::kCancelled:
+      return kShortCancelled;
+    case ConversionFailure::kNoList:
+      return kShortNoList;
+    case ConversionFailure::kListNotClosed:
+      return kShortListNotClosed;
+    case ConversionFailure::kEmptyEntry:
+      return kShortEmptyEntry;
+    case ConversionFailure::kEntryTooLong:
+      return kShortEntryTooLong;
+  }
+  return {};
+}
+
 // "host" or "host:port" of `address`, without any user name or password in it; the whole address
 // when it names no host that could be reached (a raw list entry taken for a host name, say).
 QString HostOf(const Text& address) {
@@ -70,6 +110,14 @@ QString FailureNotice(ConversionFailure failure, long http_status, const Text& a
   const QString reason = FailureReason(failure, http_status, address);
   if (reason.isEmpty() || !box_lost_text) return reason;
   return QString::fromUtf8(kUndoHint).arg(reason);
+}
+
+QString ShortFailureReason(ConversionFailure failure, long http_status) {
+  QString reason = ShortWordsFor(failure);
+  if (!reason.isEmpty() && http_status != 0 && !IsSuccessStatus(http_status)) {
+    reason += QString::fromUtf8(kShortHttpStatus).arg(http_status);
+  }
+  return reason;
 }
 
 QString EntriesNotice(std::size_t entries, bool more) {

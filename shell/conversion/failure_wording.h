@@ -1,6 +1,7 @@
-// What the window says about a conversion, in Chinese, for its notice: why a conversion gave
-// nothing (one table, one reason per failure kind), that a fetch is under way, and how many
-// addresses a list held. The command line keeps its English reasons (DescribeFailure).
+// What the window says about a conversion, in Chinese, for its notice and the batch's rows: why
+// a conversion gave nothing (one table for the notice, one of short words for a batch row), that a
+// fetch is under way, and how many addresses a list held. The command line keeps its English
+// reasons (DescribeFailure).
 #pragma once
 
 #include <QString>
@@ -22,6 +23,10 @@ inline constexpr std::chrono::milliseconds kEscHintDelay{2000};
 // or "无法连接 127.0.0.1:8140". A final HTTP status outside 2xx (0: none arrived) stands in for
 // "no list" as "HTTP 404", and follows any other reason in brackets. Empty for kNone.
 QString FailureReason(ConversionFailure failure, long http_status, const Text& address);
+
+// A batch row's reason in a few grey words, e.g. "没有下载地址" or "连接失败", followed by
+// "（HTTP 404）" when the final status was outside 2xx. Empty for kNone.
+QString ShortFailureReason(ConversionFailure failure, long http_status);
 
 // The notice after a failed conversion: FailureReason, then, when `box_lost_text`, that Ctrl+Z
 // brings the boxes' text back.
