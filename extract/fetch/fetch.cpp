@@ -45,6 +45,7 @@ constexpr const char* kCannotDecode = "libcurl cannot decode compressed pages";
 constexpr const char* kCannotBoundTime = "libcurl cannot bound the fetch's time";
 constexpr const char* kCannotReceive = "libcurl cannot hand over the page";
 constexpr const char* kCannotSetTls = "libcurl cannot set TLS verification";
+constexpr const char* kCannotSetProxy = "libcurl cannot use the proxy";
 constexpr const char* kCannotTakeCookies = "libcurl cannot take the cookies";
 
 // The engine's command that erases every cookie it holds.
@@ -312,6 +313,7 @@ std::string SetUp(Client& client, Transfer& transfer, const std::string& url,
   set.Set(CURLOPT_SSL_VERIFYPEER, options.verify_tls ? 1L : 0L, kCannotSetTls);
   set.Set(CURLOPT_SSL_VERIFYHOST, options.verify_tls ? 2L : 0L, kCannotSetTls);
   if (!options.ca_file.empty()) set.Set(CURLOPT_CAINFO, options.ca_file.c_str(), kCannotSetTls);
+  if (!options.proxy.empty()) set.Set(CURLOPT_PROXY, options.proxy.c_str(), kCannotSetProxy);
   // The cookie engine lives in this handle only, so cookies a response sets die with the fetch.
   // Without cookies it stays off and the request carries none.
   SetCookies(set, options, transfer);

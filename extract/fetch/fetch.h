@@ -63,6 +63,10 @@ struct FetchOptions {
   // private CA can be trusted while verification stays on. Empty: the system's. A file that
   // cannot be read fails each https fetch with libcurl's reason.
   std::string ca_file;
+  // The proxy every request of the fetch goes through, redirects included, in libcurl's form
+  // ("http://host:port", "socks5h://user:password@host:port", ...). Empty: the environment's
+  // http_proxy, https_proxy, all_proxy and no_proxy decide, as libcurl reads them.
+  std::string proxy;
   // Empty: the fetch is never cancelled.
   CancelCheck cancelled;
   // Test hook: the fetch acts as if libcurl refused this option (a CURLoption value), to show
