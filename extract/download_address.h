@@ -20,4 +20,9 @@ std::string DownloadAddress(const Text& box);
 // 0x80 or above percent-encoded (capital hex digits). Every other byte is left as typed.
 std::string EncodeAddressForRequest(std::string_view address);
 
+// `page` as the Referer handed on with a download: the request form above without the user name
+// and password ("user:pw@" between "//" and the host), so neither the fragment nor credentials
+// reach a third party. The empty string for an empty page.
+std::string RefererAddress(std::string_view page);
+
 }  // namespace veltrano

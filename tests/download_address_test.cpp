@@ -49,5 +49,28 @@ TEST(EncodeAddressForRequest, Table) {
   }
 }
 
+TEST(RefererAddress, Table) {
+  const struct {
+    const char* name;
+    std::string_view page;
+    std::string_view expected;
+  } cases[] = {
+      {"plain page", "http://h/film/1.html?x=1", "http://h/film/1.html?x=1"},
+      {"empty", "", ""},
+      {"user and password", "http://user:pw@h:8080/a", "http://h:8080/a"},
+      {"user alone", "https://user@h/", "https://h/"},
+      {"@ in the password", "http://u:p@ss@h/a", "http://h/a"},
+      {"@ in the path stays", "http://h/a@b", "http://h/a@b"},
+      {"@ in the query stays", "http://h?mail=a@b", "http://h?mail=a@b"},
+      {"fragment and userinfo", "http://u:p@h/a#top", "http://h/a"},
+      {"no authority", "a@b", "a@b"},
+      {"GBK path encoded", "http://h/\xD6\xD0", "http://h/%D6%D0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RefererAddress(c.page), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace veltrano
