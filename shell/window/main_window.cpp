@@ -17,7 +17,7 @@
 #include "shell/browser/start_page.h"
 #include "shell/controls/link_drop.h"
 #include "shell/conversion/actions.h"
-#include "shell/desktop/aria2_downloads.h"
+#include "shell/aria2/aria2_downloads.h"
 #include "shell/menus/aria2_menu.h"
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
@@ -92,9 +92,9 @@ MainWindow::MainWindow() {
                  [this](QMenu& menu) { AddSettingsEntry(menu, *page_address_, settings_); });
   InsertDroppedAddresses(*page_address_);
   cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
-  aria2_ = new Aria2Downloads(settings_, this);
+  aria2_ = new Aria2Downloads(settings_, *cookies_, this);
   UseEditBoxMenu(*result_, [this](QMenu& menu) {
-    const Aria2MenuSources aria2{*result_, conversions_, *cookies_, *aria2_};
+    const Aria2MenuSources aria2{*result_, conversions_, *aria2_};
     if (QMenu* every = AddConversionMenus(menu, *page_address_, *result_, conversions_)) {
       AddAria2DownloadAll(*every, aria2);
     }
