@@ -12,13 +12,12 @@
 # Targets for the large page: at most 2x curl's time; a peak of at most 1.5x the page plus 30 MB.
 #
 # The page server gets a core of its own and the clients the others. It is Python: its threads
-# take turns on one interpreter lock, and once the scheduler spreads them over two cores, handing
-# the lock between cores costs it about three times the CPU per page (1,000 pages: 1.0 s of server
-# CPU against 0.35 s), which halves its pace. Whether that happened depended on the client, not on
-# how fast it was: curl's single busy thread often kept one core taken and the server on the
-# other; a client that mostly sleeps (16 threads waiting on the network) left both cores to it.
-# The server's CPU time per run is printed so a spread server shows; "spread" leaves it free to
-# show it. Where allowed (root), all run at niceness -10, ahead of other users' builds.
+# take turns on one interpreter lock, and spread over two cores, handing the lock between cores
+# costs it about three times the CPU per page, which halves its pace. Whether the scheduler spreads
+# it depends on how busy the client keeps the other core, not on how fast the client is: without a
+# core of its own the batch would time the server. "spread" leaves it free, to see that case; the
+# server's CPU time per run shows it. Where allowed (root), all run at niceness -10, ahead of other
+# users' builds.
 set -euo pipefail
 
 export no_proxy=127.0.0.1  # the pages are local, whatever proxy the caller uses
