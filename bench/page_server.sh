@@ -8,7 +8,7 @@ static_pid=  # serve_static's (static_server.sh)
 cleanup() {
   local pid
   for pid in "$server_pid" "$static_pid"; do
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
   done
   rm -rf "$work"
 }

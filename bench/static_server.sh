@@ -16,7 +16,7 @@ free_port() {
 }
 
 serve_static() {
-  local folder config head
+  local folder config head launcher
   folder=$(realpath "$1")
   shift
   config=$(mktemp -d "$work/.lighttpd.XXXXXX")
@@ -34,12 +34,14 @@ mimetype.assign = (".html" => "text/html")
 EOF
     rm -f "$config/pid"
     : >"$config/error.log"
-    setsid "$@" lighttpd -D -f "$config/lighttpd.conf" >>"$config/error.log" 2>&1 &
+    # -w: setsid lives as long as the server, whether it forks or not.
+    setsid -w "$@" lighttpd -D -f "$config/lighttpd.conf" >>"$config/error.log" 2>&1 &
+    launcher=$!
     for _ in $(seq 100); do
       # lighttpd writes its pid file once it holds the port.
       static_pid=$(cat "$config/pid" 2>/dev/null || true)
       if [ -z "$static_pid" ]; then
-        grep -q "can't bind" "$config/error.log" && break  # the port was taken: try another
+        kill -0 "$launcher" 2>/dev/null || break  # it could not start (the port taken?)
         sleep 0.05
         continue
       fi
@@ -48,7 +50,7 @@ EOF
       [[ ${head,,} == *"server: lighttpd"* ]] && return 0
       sleep 0.05
     done
-    [ -n "$static_pid" ] && kill "$static_pid" 2>/dev/null || true
+    if [ -n "$static_pid" ]; then kill "$static_pid" 2>/dev/null || true; fi
     static_pid=
   done
   echo "lighttpd did not start:" >&2
