@@ -36,7 +36,7 @@ source "$bench/film_page_server.sh"
 # shellcheck source=bench/static_server.sh
 source "$bench/static_server.sh"
 
-# ranked COMMAND...: COMMAND ranked ahead where allowed, in the session it is started in.
+# "${ranked[@]}" COMMAND...: COMMAND and the session it starts in ranked ahead where allowed.
 nice_ahead=
 if [ "$(nice -n -10 nice 2>/dev/null)" = "$(($(nice) - 10))" ]; then nice_ahead=-10; fi
 ranked=("$bench/ranked.sh" "$nice_ahead")
