@@ -29,6 +29,7 @@ testing=(
   ccache xvfb xauth xdotool xclip
   desktop-file-utils appstream lintian devscripts
   curl time bc python3 wget python3-pyftpdlib
+  lighttpd               # the batch benchmark's page server: it must outpace the clients
   openssl libssl-dev     # throw-away certificates and the https front of the fetch tests
 )
 
