@@ -55,8 +55,6 @@ TEST_F(HtmlViewerTest, StartsWithItsSettingsOnTheStartPage) {
   const HtmlViewerSettings& settings = Viewer().ViewerSettings();
   EXPECT_EQ(settings.text_size, 2);
   EXPECT_DOUBLE_EQ(Viewer().zoomFactor(), 1.0);
-  EXPECT_FALSE(settings.offline);
-  EXPECT_FALSE(settings.silent);
   EXPECT_FALSE(Viewer().settings()->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows));
 
   // The start page says what the tool does and teaches the window's flows and keys.

@@ -69,12 +69,9 @@ MainWindow::MainWindow() {
   convert_button_ = Place(new Button(u"按钮1"_s, u"转换"_s, this), {927, 601, 64, 24});
   page_address_ = Place(new EditBox(u"编辑框1"_s, this), {96, 569, 896, 24});
   result_ = Place(new EditBox(u"编辑框2"_s, this), {96, 633, 896, 24});
-  browser_ = Place(
-      new HtmlViewer(
-          u"超文本浏览框1"_s,
-          {.text_size = 2, .offline = false, .silent = false, .start_address = Text(kStartAddress)},
-          this),
-      {0, 8, 1000, 550});
+  browser_ = Place(new HtmlViewer(u"超文本浏览框1"_s,
+                                  {.text_size = 2, .start_address = Text(kStartAddress)}, this),
+                   {0, 8, 1000, 550});
   keyword_ = Place(new EditBox(u"编辑框3"_s, this), {8, 601, 432, 24});
   search_button_ = Place(new Button(u"按钮2"_s, u"搜索"_s, this), {447, 601, 64, 24});
   Label* page_address_label =
