@@ -21,6 +21,7 @@
 #include "shell/menus/aria2_menu.h"
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
+#include "shell/window/window_frame.h"
 
 namespace veltrano {
 namespace {
@@ -49,10 +50,7 @@ std::optional<bool> LetNavigationProceed() { return std::nullopt; }
 
 MainWindow::MainWindow() {
   setWindowTitle(kCaption);
-  // Minimise and close, no maximise; the frame stays resizable.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  UseFixedLayoutFrame(*this);
   QIcon icon;
   for (const char* size : kIconSizes) {
     icon.addFile(u":/veltrano/icon-%1.png"_s.arg(QLatin1StringView(size)));
