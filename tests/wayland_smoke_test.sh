@@ -28,7 +28,7 @@ socket=veltrano-smoke-$$
 # Room for the window, its decoration and the desktop's panel at this scale. --debug lets
 # weston-screenshooter in; no idle time, so the desktop never fades out or locks.
 weston --backend=headless-backend.so --use-pixman --socket="$socket" --debug --idle-time=0 \
-  --width=$((1400 * scale)) --height=$((900 * scale)) >"$work/weston.log" 2>&1 &
+  --width=$((1500 * scale)) --height=$((1000 * scale)) >"$work/weston.log" 2>&1 &
 weston_pid=$!
 for _ in $(seq 200); do
   [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
