@@ -1,6 +1,6 @@
 // What a cut of a download list gives: its outcome, its first entry and, on request, every entry.
 // Shared by the whole-page cut (list_entry.h), the streaming scanner (list_scanner.h) and the
-// body rules both use (list_body.h), so none of them has to include the others.
+// body rules both use (list_body.h), which so sit below the cuts rather than beside them.
 #pragma once
 
 #include <cstddef>
