@@ -46,7 +46,7 @@ TEST(DownloadName, Table) {
       {"only spaces", "http://h/%20%20", kFallbackDownloadName},
       {"spaces and dots", "http://h/ . .", kFallbackDownloadName},
       {"ideographic spaces", "http://h/%E3%80%80%E3%80%80", kFallbackDownloadName},
-      {"escaped zero byte", "http://h/%00.mkv", kFallbackDownloadName},
+      {"escaped zero byte stays escaped", "http://h/%00.mkv", "%00.mkv"},
       {"only spaces left after the cut", "http://h/" + std::string(300, ' ') + "a.mkv",
        kFallbackDownloadName},
       {"a control is a name", "http://h/%01", "_"},
