@@ -12,6 +12,7 @@ running=(
   fonts-noto-cjk         # the captions are Chinese; without a CJK font they show as boxes
   xdg-utils              # xdg-mime: which program takes an address handed to the desktop
   aria2                  # the downloader the window starts when no aria2 RPC address is set
+  qt6-wayland            # the window on a Wayland desktop (without it Qt falls back to XWayland)
 )
 # Building the two programs, installing them and making the .deb.
 building=(
@@ -31,6 +32,7 @@ testing=(
   curl time bc python3 wget python3-pyftpdlib
   lighttpd               # the batch benchmark's page server: it must outpace the clients
   openssl libssl-dev     # throw-away certificates and the https front of the fetch tests
+  weston python3-pil     # the Wayland smoke test: a headless compositor, and its screenshot read
 )
 
 # Fuzzing: libFuzzer comes with clang's runtime.
