@@ -9,6 +9,8 @@
 #include <ext/stdio_filebuf.h>
 #include <istream>
 
+#include "cli/translation.h"
+
 namespace veltrano {
 namespace {
 
@@ -41,7 +43,7 @@ std::variant<std::unique_ptr<DownloadArchive>, InputError> DownloadArchive::Open
   }
   __gnu_cxx::stdio_filebuf<char> buffer(read_fd, std::ios::in);
   std::istream in(&buffer);
-  auto read = ReadLines(in, std::string(kArchiveName) + " '" + path + "'");
+  auto read = ReadLines(in, FileSource(kArchiveName, path));
   if (auto* error = std::get_if<InputError>(&read)) {
     ::close(fd);
     return std::move(*error);
@@ -74,8 +76,8 @@ std::optional<std::string> DownloadArchive::Add(const std::string& url) {
   // One write per line, so a line is either whole in the file or, on a full disk, cut short.
   const std::string line = (needs_line_end_ ? "\n" : "") + url + "\n";
   if (!WriteAll(fd_, line)) {
-    return "cannot write " + std::string(kArchiveName) + " '" + path_ + "': " +
-           std::strerror(errno);
+    return Translated("cannot write {1}: {2}",
+                      {FileSource(kArchiveName, path_), std::strerror(errno)});
   }
   needs_line_end_ = false;
   lines_.insert(url);

@@ -16,6 +16,7 @@
 #include "cli/page_printer.h"
 #include "cli/retry.h"
 #include "cli/terminal_text.h"
+#include "cli/translation.h"
 #include "extract/fetch/ordered_jobs.h"
 #include "extract/page_address.h"
 
@@ -24,8 +25,12 @@ namespace {
 constexpr int kExitSuccess = 0;
 constexpr int kExitSomeFailed = 1;  // also when the output could not be written
 constexpr int kExitUsage = 2;       // also when an input, cookie, CA or archive file cannot be read
-constexpr const char* kTryHelp = "Try 'veltrano-convert --help'.\n";
 constexpr const char* kCaFileName = "CA certificate file";
+
+// The line that follows a usage error.
+std::string TryHelp(veltrano::TerminalText& text) {
+  return text(veltrano::Translated("Try '{1} --help'.", {veltrano::kProgramName})) + "\n";
+}
 
 // What a conversion run needs once its options are settled.
 struct Batch {
@@ -55,7 +60,7 @@ std::variant<Batch, int> SetUp(const veltrano::CliOptions& options, veltrano::Te
   }
   auto gathered = GatherAddresses(options, std::cin, isatty(STDIN_FILENO) == 1);
   if (const auto* error = std::get_if<InputError>(&gathered)) {
-    std::cerr << ProgramMessage(error->message, text) << kTryHelp;
+    std::cerr << ProgramMessage(error->message, text) << TryHelp(text);
     return kExitUsage;
   }
   batch.addresses = std::move(std::get<0>(gathered));
@@ -104,7 +109,7 @@ int Run(const std::vector<std::string>& args, veltrano::TerminalText& text) {
   using namespace veltrano;
   const auto parsed = ParseOptions(args);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
-    std::cerr << ProgramMessage(error->message, text) << kTryHelp;
+    std::cerr << ProgramMessage(error->message, text) << TryHelp(text);
     return kExitUsage;
   }
   const CliOptions& options = std::get<CliOptions>(parsed);
@@ -127,11 +132,12 @@ int Run(const std::vector<std::string>& args, veltrano::TerminalText& text) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  veltrano::SetUpTranslation();
   veltrano::TerminalText text(veltrano::OutputCodeset());
   const int status = Run(std::vector<std::string>(argv + 1, argv + argc), text);
   // A script must not take lost output (a full disk, say) for success.
   if (!std::cout.flush()) {
-    std::cerr << veltrano::kProgramName << ": could not write the output\n";
+    std::cerr << veltrano::ProgramMessage(veltrano::Translated("could not write the output"), text);
     return status == kExitSuccess ? kExitSomeFailed : status;
   }
   return status;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cli/request_options.h"
+#include "cli/translation.h"
 
 namespace veltrano {
 
@@ -193,12 +194,22 @@ std::variant<OutputForm, std::string> Combined(OutputForm given, OutputForm adde
            std::begin(kNamingOrder);
   };
   if (rank(added) < rank(given)) std::swap(given, added);
-  return std::string("--") + FormRow(given).long_name + " and --" + FormRow(added).long_name +
-         " cannot be used together";
+  return Translated("{1} and {2} cannot be used together",
+                    {std::string("--") + FormRow(given).long_name,
+                     std::string("--") + FormRow(added).long_name});
+}
+
+std::string NeedsFileName(const std::string& name) {
+  return Translated("{1} needs a file name", {name});
+}
+
+std::string WholeNumberRange(unsigned long min, unsigned long max) {
+  return Translated("takes a whole number from {1} to {2}",
+                    {std::to_string(min), std::to_string(max)});
 }
 
 std::string Refused(const std::string& name, const std::string& why, const std::string& value) {
-  return name + " " + why + ", not '" + value + "'";
+  return Translated("{1} {2}, not '{3}'", {name, why, value});
 }
 
 // Sets `member` to `value` unless `error` says why it cannot be; then the usage error's message.
@@ -234,28 +245,28 @@ std::optional<std::string> Apply(const OptionRow& row, const std::string& value,
         options.jobs = *jobs;
         break;
       }
-      return name + " takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not '" +
-             value + "'";
+      return Refused(name, WholeNumberRange(1, kMaxJobs), value);
     case Id::kRetries:
       if (const auto retries = WholeNumber(value, 0, kMaxRetries)) {
         options.retries = static_cast<unsigned>(*retries);
         break;
       }
-      return name + " takes a whole number from 0 to " + std::to_string(kMaxRetries) + ", not '" +
-             value + "'";
+      return Refused(name, WholeNumberRange(0, kMaxRetries), value);
     case Id::kTimeout:
       if (const auto timeout = Seconds(value)) {
         options.timeout = *timeout;
         break;
       }
-      return name + " takes a number of seconds above 0 and at most " +
-             std::to_string(kMaxTimeoutSeconds) + ", not '" + value + "'";
+      return Refused(name,
+                     Translated("takes a number of seconds above 0 and at most {1}",
+                                {std::to_string(kMaxTimeoutSeconds)}),
+                     value);
     case Id::kCookies:
-      if (value.empty()) return name + " needs a file name";
+      if (value.empty()) return NeedsFileName(name);
       options.cookie_file = value;
       break;
     case Id::kCaCert:
-      if (value.empty()) return name + " needs a file name";
+      if (value.empty()) return NeedsFileName(name);
       options.ca_file = value;
       break;
     case Id::kUserAgent:
@@ -269,11 +280,11 @@ std::optional<std::string> Apply(const OptionRow& row, const std::string& value,
     case Id::kProxy:
       return SetChecked(options.proxy, value, CheckProxy(value), name);
     case Id::kDownloadArchive:
-      if (value.empty()) return name + " needs a file name";
+      if (value.empty()) return NeedsFileName(name);
       options.download_archive = value;
       break;
     case Id::kInputFile:
-      if (value.empty()) return name + " needs a file name";
+      if (value.empty()) return NeedsFileName(name);
       options.input_files.push_back(value);
       break;
   }
@@ -319,11 +330,11 @@ std::variant<CliOptions, UsageError> ParseOptions(const std::vector<std::string>
     const auto take_value = [&](const OptionRow& row, std::optional<std::string> inline_value,
                                 const std::string& shown) -> std::optional<std::string> {
       if (!row.takes_value()) {
-        if (inline_value) return "option '" + shown + "' takes no value";
+        if (inline_value) return Translated("option '{1}' takes no value", {shown});
         return Apply(row, "", options);
       }
       if (!inline_value) {
-        if (i + 1 == args.size()) return "option '" + shown + "' needs a value";
+        if (i + 1 == args.size()) return Translated("option '{1}' needs a value", {shown});
         inline_value = args[++i];
       }
       return Apply(row, *inline_value, options);
@@ -333,7 +344,7 @@ std::variant<CliOptions, UsageError> ParseOptions(const std::vector<std::string>
       const std::size_t equals = arg.find('=');
       const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
       const OptionRow* row = FindLong(name);
-      if (row == nullptr) return UsageError{"unknown option '--" + name + "'"};
+      if (row == nullptr) return UsageError{Translated("unknown option '{1}'", {"--" + name})};
       std::optional<std::string> inline_value;
       if (equals != std::string::npos) inline_value = arg.substr(equals + 1);
       error = take_value(*row, inline_value, "--" + name);
@@ -341,7 +352,7 @@ std::variant<CliOptions, UsageError> ParseOptions(const std::vector<std::string>
       for (std::size_t k = 1; k < arg.size() && !error; ++k) {
         const std::string shown = {'-', arg[k]};
         const OptionRow* row = FindShort(arg[k]);
-        if (row == nullptr) return UsageError{"unknown option '" + shown + "'"};
+        if (row == nullptr) return UsageError{Translated("unknown option '{1}'", {shown})};
         std::optional<std::string> inline_value;
         if (row->takes_value() && k + 1 < arg.size()) inline_value = arg.substr(k + 1);
         error = take_value(*row, inline_value, shown);

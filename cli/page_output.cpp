@@ -1,6 +1,8 @@
 #include "cli/page_output.h"
 
+#include "cli/failure_reason.h"
 #include "cli/json_output.h"
+#include "cli/translation.h"
 #include "extract/download_address.h"
 #include "extract/download_name.h"
 
@@ -68,15 +70,16 @@ std::string PageLines(std::string_view page_address, std::string_view fetched_ad
 std::string ReasonLines(std::string_view page_address, const Conversion& page,
                         bool every_entry_printed, TerminalText& text) {
   std::string lines;
-  if (!page.ok()) lines += ReasonLine(page_address, DescribeFailure(page), text);
+  if (!page.ok()) lines += ReasonLine(page_address, FailureReason(page), text);
   if (every_entry_printed && page.entries_truncated) {
-    lines += ReasonLine(page_address, kListCut, text);
+    lines += ReasonLine(page_address, Translated(kListCut), text);
   }
   return lines;
 }
 
 std::string LeftOutLine(std::string_view page_address, std::size_t entries, TerminalText& text) {
-  return ReasonLine(page_address, std::to_string(entries) + " entries; --all prints them all",
+  return ReasonLine(page_address,
+                    Translated("{1} entries; --all prints them all", {std::to_string(entries)}),
                     text);
 }
 

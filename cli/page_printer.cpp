@@ -15,7 +15,7 @@ PagePrinter::PagePrinter(const CliOptions& options, const std::vector<std::strin
       text_(text),
       targets_(targets),
       archive_(archive),
-      progress_(targets.err, addresses.size(),
+      progress_(targets.err, text, addresses.size(),
                 ShowsProgress(targets.err_is_terminal, addresses.size(), options.quiet)) {}
 
 void PagePrinter::Print(std::size_t i, const Conversion& page) {

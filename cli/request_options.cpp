@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "cli/translation.h"
 #include "extract/fetch/ascii.h"
 
 namespace veltrano {
@@ -67,16 +68,16 @@ bool IsAddress(std::string_view address, const std::array<std::string_view, N>& 
 }  // namespace
 
 std::optional<std::string> CheckUserAgent(std::string_view agent) {
-  if (agent.empty()) return "takes a user agent that is not empty";
+  if (agent.empty()) return Translated("takes a user agent that is not empty");
   if (std::any_of(agent.begin(), agent.end(), IsControl)) {
-    return "takes a user agent without control characters";
+    return Translated("takes a user agent without control characters");
   }
   return std::nullopt;
 }
 
 std::optional<std::string> CheckReferer(std::string_view referer) {
   if (!IsAddress(referer, kRefererSchemes, false, true)) {
-    return "takes an http or https address without spaces";
+    return Translated("takes an http or https address without spaces");
   }
   return std::nullopt;
 }
@@ -87,14 +88,14 @@ std::optional<std::string> CheckHeader(std::string_view line) {
   const std::string_view value = colon == std::string_view::npos ? "" : line.substr(colon + 1);
   if (colon == std::string_view::npos || name.empty() ||
       !std::all_of(name.begin(), name.end(), IsTokenCharacter)) {
-    return "takes a header as \"Name: value\"";
+    return Translated("takes a header as \"Name: value\"");
   }
   if (std::any_of(value.begin(), value.end(), [](char c) { return IsControl(c) && c != '\t'; })) {
-    return "takes a header value without control characters";
+    return Translated("takes a header value without control characters");
   }
   for (const std::string_view refused : kRefusedHeaders) {
     if (ascii::EqualsIgnoringCase(name, refused)) {
-      return "cannot set Host, Cookie or Content-Length (cookies go through --cookies)";
+      return Translated("cannot set Host, Cookie or Content-Length (cookies go through --cookies)");
     }
   }
   return std::nullopt;
@@ -102,7 +103,7 @@ std::optional<std::string> CheckHeader(std::string_view line) {
 
 std::optional<std::string> CheckProxy(std::string_view proxy) {
   if (!IsAddress(proxy, kProxySchemes, true, false)) {
-    return "takes a proxy address: http, https, socks4, socks5 or socks5h://HOST[:PORT]";
+    return Translated("takes a proxy address: http, https, socks4, socks5 or socks5h://HOST[:PORT]");
   }
   return std::nullopt;
 }

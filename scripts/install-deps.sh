@@ -18,6 +18,7 @@ building=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev libgl-dev
   libcurl4-openssl-dev nlohmann-json3-dev
+  gettext                # msgfmt compiles the command line's Chinese catalog
   dpkg-dev file binutils
 )
 # Testing and benchmarking: GoogleTest, the private X server and xclip to read its clipboard back,
@@ -30,6 +31,7 @@ testing=(
   desktop-file-utils appstream lintian devscripts
   curl time bc python3 wget python3-pyftpdlib
   openssl libssl-dev     # throw-away certificates and the https front of the fetch tests
+  locales                # localedef makes the zh_CN locales the command line's tests run in
 )
 
 # Fuzzing: libFuzzer comes with clang's runtime.
