@@ -57,6 +57,14 @@ TEST(ParseOptions, AcceptedCommandLines) {
       {"CA certificates and no verification",
        {"--cacert=ca.pem", "-k"},
        {.insecure = true, .ca_file = "ca.pem"}},
+      {"request options",
+       {"-A", "Agent/1", "-e", "http://a.example/", "-H", "X-A: 1", "--header=X-B: 2", "-x",
+        "socks5h://127.0.0.1:1080"},
+       {.user_agent = "Agent/1",
+        .referer = "http://a.example/",
+        .headers = {"X-A: 1", "X-B: 2"},
+        .proxy = "socks5h://127.0.0.1:1080"}},
+      {"download archive", {"--download-archive", "seen.txt"}, {.download_archive = "seen.txt"}},
       {"input files in order",
        {"-i", "a.txt", "--input-file", "-", "--input-file=b.txt"},
        {.input_files = {"a.txt", "-", "b.txt"}}},
@@ -104,6 +112,8 @@ TEST(ParseOptions, UsageErrors) {
       {"CA certificates without a file", {"--cacert"}, "option '--cacert' needs a value"},
       {"CA certificates with an empty name", {"--cacert="}, "--cacert needs a file name"},
       {"input file missing", {"-i"}, "option '-i' needs a value"},
+      {"download archive with an empty name", {"--download-archive="},
+       "--download-archive needs a file name"},
       {"flag given a value", {"--json=yes"}, "option '--json' takes no value"},
       {"json with bytes", {"--json", "--bytes"}, "--json and --bytes cannot be used together"},
       {"json with raw", {"--raw", "--json"}, "--json and --raw cannot be used together"},
@@ -141,6 +151,14 @@ TEST(ConversionOptionsFor, CarriesTheFetchSettings) {
   EXPECT_EQ(set.fetch.ca_file, "ca");
   EXPECT_TRUE(set.fetch.cookies.empty());  // the file is read once, by the caller
   EXPECT_TRUE(set.every_entry);
+  const ConversionOptions request = ConversionOptionsFor(
+      {.user_agent = "A", .referer = "http://r/", .headers = {"X: 1"}, .proxy = "http://p:1"});
+  EXPECT_EQ(request.fetch.user_agent, "A");
+  EXPECT_EQ(request.fetch.referer, "http://r/");
+  EXPECT_EQ(request.fetch.headers, std::vector<std::string>{"X: 1"});
+  EXPECT_EQ(request.fetch.proxy, "http://p:1");
+  EXPECT_TRUE(defaults.fetch.user_agent.empty() && defaults.fetch.referer.empty() &&
+              defaults.fetch.headers.empty() && defaults.fetch.proxy.empty());
 }
 
 TEST(ReadAddressLines, TrimsAndSkipsBlanksAndComments) {
