@@ -247,8 +247,10 @@ TEST_F(ConvertProgram, HelpAndManualCoverEveryOption) {
   std::stringstream manual;
   manual << std::ifstream(VELTRANO_MANUAL_PATH).rdbuf();
   for (const char* option : {"-i, --input-file", "--all", "--json", "--url", "--aria2", "--raw",
-                             "--bytes", "--jobs", "--retries", "--timeout", "--cookies", "--cacert",
-                             "-k, --insecure", "-q, --quiet", "-h, --help", "--version"}) {
+                             "--bytes", "--download-archive", "--jobs", "--retries", "--timeout",
+                             "--cookies", "--cacert", "-A, --user-agent", "-e, --referer",
+                             "-H, --header", "-x, --proxy", "-k, --insecure", "-q, --quiet",
+                             "-h, --help", "--version"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(help.out.find(option), std::string::npos);
     std::string in_manual = std::regex_replace(option, std::regex("-"), "\\-");
