@@ -26,7 +26,8 @@ std::string FileSource(const char* what, const std::string& path) {
 }
 
 InputError CannotRead(const char* what, const std::string& path) {
-  return InputError{Translated("cannot read {1}: {2}", {FileSource(what, path), std::strerror(errno)})};
+  return InputError{
+      Translated("cannot read {1}: {2}", {FileSource(what, path), std::strerror(errno)})};
 }
 
 std::variant<std::vector<std::string>, InputError> ReadLines(std::istream& in,
@@ -40,9 +41,9 @@ std::variant<std::vector<std::string>, InputError> ReadLines(std::istream& in,
       const std::size_t end = data.find('\n');
       const std::string_view part = data.substr(0, end);
       if (line.size() + part.size() > kMaxLineBytes) {
-        return InputError{Translated("line {1} of {2} is longer than {3} bytes",
-                                     {std::to_string(lines.size() + 1), source,
-                                      std::to_string(kMaxLineBytes)})};
+        return InputError{
+            Translated("line {1} of {2} is longer than {3} bytes",
+                       {std::to_string(lines.size() + 1), source, std::to_string(kMaxLineBytes)})};
       }
       line.append(part);
       if (end == std::string_view::npos) break;
@@ -51,7 +52,8 @@ std::variant<std::vector<std::string>, InputError> ReadLines(std::istream& in,
       data.remove_prefix(end + 1);
     }
   }
-  if (in.bad()) return InputError{Translated("cannot read {1}: {2}", {source, std::strerror(errno)})};
+  if (in.bad())
+    return InputError{Translated("cannot read {1}: {2}", {source, std::strerror(errno)})};
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;
 }

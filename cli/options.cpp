@@ -39,7 +39,7 @@ struct OptionRow {
   Id id;
   // What --help says of it; each "\n" starts a further line of the description.
   const char* help;
-  bool CliOptions::*flag = nullptr;  // for Id::kFlag: the member it sets
+  bool CliOptions::*flag = nullptr;     // for Id::kFlag: the member it sets
   OutputForm form = OutputForm::kText;  // for Id::kForm: the form it asks for
 
   bool takes_value() const { return value_name != nullptr; }
@@ -181,8 +181,7 @@ const OptionRow& FormRow(OutputForm form) {
 // The form that options asking for `given` and then `added` make together, or a usage error.
 std::variant<OutputForm, std::string> Combined(OutputForm given, OutputForm added) {
   const auto raw_or_bytes = [](OutputForm form) {
-    return form == OutputForm::kRaw || form == OutputForm::kBytes ||
-           form == OutputForm::kRawBytes;
+    return form == OutputForm::kRaw || form == OutputForm::kBytes || form == OutputForm::kRawBytes;
   };
   if (given == OutputForm::kText || given == added) return added;
   if (raw_or_bytes(given) && raw_or_bytes(added)) return OutputForm::kRawBytes;
@@ -194,9 +193,9 @@ std::variant<OutputForm, std::string> Combined(OutputForm given, OutputForm adde
            std::begin(kNamingOrder);
   };
   if (rank(added) < rank(given)) std::swap(given, added);
-  return Translated("{1} and {2} cannot be used together",
-                    {std::string("--") + FormRow(given).long_name,
-                     std::string("--") + FormRow(added).long_name});
+  return Translated(
+      "{1} and {2} cannot be used together",
+      {std::string("--") + FormRow(given).long_name, std::string("--") + FormRow(added).long_name});
 }
 
 std::string NeedsFileName(const std::string& name) {
@@ -278,7 +277,10 @@ std::optional<std::string> Apply(const OptionRow& row, const std::string& value,
       options.headers.push_back(value);
       break;
     case Id::kProxy:
-      return SetChecked(options.proxy, value, CheckProxy(value), name);
+      // The value is not repeated: it may hold the proxy's password.
+      if (auto error = CheckProxy(value)) return name + " " + *error;
+      options.proxy = value;
+      break;
     case Id::kDownloadArchive:
       if (value.empty()) return NeedsFileName(name);
       options.download_archive = value;

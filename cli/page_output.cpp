@@ -26,12 +26,28 @@ std::string Aria2Lines(const ListEntry& entry, std::string_view fetched_address)
   return lines;
 }
 
+// Whether `form` lists every entry of a page, --all or not.
+bool ListsEveryEntry(OutputForm form) {
+  switch (form) {
+    case OutputForm::kJson:
+      return true;
+    case OutputForm::kText:
+    case OutputForm::kRaw:
+    case OutputForm::kBytes:
+    case OutputForm::kRawBytes:
+    case OutputForm::kUrl:
+    case OutputForm::kAria2:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<const ListEntry*> EntriesToPrint(const Conversion& page, const CliOptions& options) {
   std::vector<const ListEntry*> entries;
   if (!page.ok()) return entries;
-  if (!options.all && options.form != OutputForm::kJson) return {&page.first};
+  if (!options.all && !ListsEveryEntry(options.form)) return {&page.first};
   // A conversion without every entry still has its first.
   if (page.entries.empty()) return {&page.first};
   for (const ListEntry& entry : page.entries) entries.push_back(&entry);

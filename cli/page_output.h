@@ -37,8 +37,8 @@ std::string PageLines(std::string_view page_address, std::string_view fetched_ad
                       const Conversion& page, const std::vector<const ListEntry*>& entries,
                       OutputForm form, OutputTexts texts);
 
-// The page's lines for standard error, each ending in "\n": why it failed (FailureReason), and, when
-// `every_entry_printed`, that its list was cut; empty when there is nothing to say.
+// The page's lines for standard error, each ending in "\n": why it failed (FailureReason), and,
+// when `every_entry_printed`, that its list was cut; empty when there is nothing to say.
 std::string ReasonLines(std::string_view page_address, const Conversion& page,
                         bool every_entry_printed, TerminalText& text);
 

@@ -62,7 +62,8 @@ bool IsAddress(std::string_view address, const std::array<std::string_view, N>& 
   const std::string path = Part(url.get(), CURLUPART_PATH);
   return !Part(url.get(), CURLUPART_HOST).empty() &&
          std::find(schemes.begin(), schemes.end(), scheme) != schemes.end() &&
-         (path_allowed || ((path.empty() || path == "/") && Part(url.get(), CURLUPART_QUERY).empty()));
+         (path_allowed ||
+          ((path.empty() || path == "/") && Part(url.get(), CURLUPART_QUERY).empty()));
 }
 
 }  // namespace
@@ -103,7 +104,8 @@ std::optional<std::string> CheckHeader(std::string_view line) {
 
 std::optional<std::string> CheckProxy(std::string_view proxy) {
   if (!IsAddress(proxy, kProxySchemes, true, false)) {
-    return Translated("takes a proxy address: http, https, socks4, socks5 or socks5h://HOST[:PORT]");
+    return Translated(
+        "takes a proxy address: http, https, socks4, socks5 or socks5h://HOST[:PORT]");
   }
   return std::nullopt;
 }

@@ -57,7 +57,8 @@ class ConvertRequests : public ::testing::Test {
 
   test::ProgramRun Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
     args.insert(args.begin(), VELTRANO_CONVERT_PATH);
-    env.insert(env.begin(), {"LC_ALL=C.UTF-8", "no_proxy=127.0.0.1", "LOCPATH=" VELTRANO_TEST_LOCALES});
+    env.insert(env.begin(),
+               {"LC_ALL=C.UTF-8", "no_proxy=127.0.0.1", "LOCPATH=" VELTRANO_TEST_LOCALES});
     return test::RunProgram(args, "", env);
   }
 
@@ -81,10 +82,7 @@ TEST_F(ConvertRequests, EachOptionIsSeenOnTheWire) {
     std::vector<std::string> sent;      // each in the request head, in this order
     std::vector<std::string> not_sent;  // none in the request head
   } cases[] = {
-      {"user agent",
-       {"-A", "Test/1.0 (x)"},
-       {"\r\nUser-Agent: Test/1.0 (x)\r\n"},
-       {"MSIE"}},
+      {"user agent", {"-A", "Test/1.0 (x)"}, {"\r\nUser-Agent: Test/1.0 (x)\r\n"}, {"MSIE"}},
       {"long user agent", {"--user-agent=Other/2"}, {"\r\nUser-Agent: Other/2\r\n"}, {"MSIE"}},
       {"referer",
        {"-e", "http://films.example/list?p=2"},
@@ -98,7 +96,9 @@ TEST_F(ConvertRequests, EachOptionIsSeenOnTheWire) {
        {"-H", "Accept: text/html"},
        {"\r\nPragma: no-cache\r\n", "\r\nAccept: text/html\r\n"},
        {"Accept: */*"}},
-      {"an empty header leaves a fixed one out", {"-H", "Pragma:"}, {"\r\nAccept: */*\r\n"},
+      {"an empty header leaves a fixed one out",
+       {"-H", "Pragma:"},
+       {"\r\nAccept: */*\r\n"},
        {"Pragma"}},
   };
   for (const auto& c : cases) {
@@ -143,6 +143,8 @@ TEST_F(ConvertRequests, BadRequestValuesAreUsageErrors) {
       {"proxy with a path", {"-x", "http://127.0.0.1:8080/path"}, "--proxy takes a proxy"},
       {"proxy without a host", {"--proxy=socks5://"}, "--proxy takes a proxy address"},
       {"proxy missing", {"-x"}, "option '-x' needs a value"},
+      {"proxy password kept off the terminal", {"-x", "ftp://user:secret@127.0.0.1:21"},
+       "--proxy takes a proxy address: http, https, socks4, socks5 or socks5h://HOST[:PORT]\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,6 +154,7 @@ TEST_F(ConvertRequests, BadRequestValuesAreUsageErrors) {
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("secret"), std::string::npos) << run.err;
   }
   EXPECT_EQ(server_.Connections(), 0u);
 }
@@ -161,8 +164,8 @@ TEST_F(ConvertRequests, AProxyCarriesTheFetch) {
   const std::string log = test::ScratchPath("proxy.log");
   const test::ScriptProcess proxy(
       VELTRANO_LOGGING_PROXY,
-      {"--log", log, "--map", std::string(kProxiedHost) + "=127.0.0.1:" +
-                                  std::to_string(server_.port())});
+      {"--log", log, "--map",
+       std::string(kProxiedHost) + "=127.0.0.1:" + std::to_string(server_.port())});
   ASSERT_GT(proxy.port(), 0);
   const std::string at = "127.0.0.1:" + std::to_string(proxy.port());
   const std::string page = std::string("http://") + kProxiedHost + "/film";
@@ -203,7 +206,8 @@ class DownloadArchiveRuns : public ConvertRequests {
   // slowest, so the pages finish out of order.
   void ServeSeries(const std::vector<int>& episodes) {
     for (int n = 1; n <= 4; ++n) {
-      Reply reply = Reply::Close(HttpResponse("200 OK", ListPage(Episodes(n, episodes[static_cast<std::size_t>(n - 1)]))));
+      Reply reply = Reply::Close(
+          HttpResponse("200 OK", ListPage(Episodes(n, episodes[static_cast<std::size_t>(n - 1)]))));
       server_.Serve("/s" + std::to_string(n),
                     n == 1 ? reply.After(std::chrono::milliseconds(300)) : reply);
     }
@@ -295,41 +299,57 @@ TEST_F(ConvertRequests, MessagesFollowTheLocale) {
     std::vector<std::string> args;
     std::string err;  // the whole of standard error
   } cases[] = {
-      {"error status first", "C", {server_.Url("/gone")},
+      {"error status first",
+       "C",
+       {server_.Url("/gone")},
        "veltrano-convert: " + server_.Url("/gone") + ": HTTP status 404: no download list\n"},
-      {"error status first in Chinese", "zh_CN.UTF-8", {server_.Url("/gone")},
+      {"error status first in Chinese",
+       "zh_CN.UTF-8",
+       {server_.Url("/gone")},
        "veltrano-convert: " + server_.Url("/gone") +
            ": HTTP \xE7\x8A\xB6\xE6\x80\x81 404\xEF\xBC\x9A\xE6\xB2\xA1\xE6\x9C\x89\xE4\xB8\x8B"
            "\xE8\xBD\xBD\xE5\x88\x97\xE8\xA1\xA8\n"},
-      {"entries left out", "C", {server_.Url("/film")},
+      {"entries left out",
+       "C",
+       {server_.Url("/film")},
        "veltrano-convert: " + server_.Url("/film") + ": 2 entries; --all prints them all\n"},
-      {"entries left out in Chinese", "zh_CN.UTF-8", {server_.Url("/film")},
+      {"entries left out in Chinese",
+       "zh_CN.UTF-8",
+       {server_.Url("/film")},
        "veltrano-convert: " + server_.Url("/film") +
            ": \xE5\x85\xB1 2 \xE4\xB8\xAA\xE6\x9D\xA1\xE7\x9B\xAE\xEF\xBC\x9B--all "
            "\xE8\xBE\x93\xE5\x87\xBA\xE5\x85\xA8\xE9\x83\xA8\n"},
-      {"entries left out in GBK", "zh_CN.GBK", {server_.Url("/film")},
+      {"entries left out in GBK",
+       "zh_CN.GBK",
+       {server_.Url("/film")},
        "veltrano-convert: " + server_.Url("/film") +
            ": \xB9\xB2 2 \xB8\xF6\xCC\xF5\xC4\xBF\xA3\xBB--all \xCA\xE4\xB3\xF6\xC8\xAB\xB2\xBF\n"},
       {"quiet", "zh_CN.UTF-8", {"-q", server_.Url("/film")}, ""},
       {"nothing left out", "zh_CN.UTF-8", {"--all", server_.Url("/film")}, ""},
-      {"usage error", "C", {"--jobs", "0"},
+      {"usage error",
+       "C",
+       {"--jobs", "0"},
        "veltrano-convert: --jobs takes a whole number from 1 to 64, not '0'\n"
        "Try 'veltrano-convert --help'.\n"},
-      {"usage error in Chinese", "zh_CN.UTF-8", {"--jobs", "0"},
+      {"usage error in Chinese",
+       "zh_CN.UTF-8",
+       {"--jobs", "0"},
        "veltrano-convert: --jobs \xE9\x9C\x80\xE8\xA6\x81 1 \xE5\x88\xB0 64 "
        "\xE4\xB9\x8B\xE9\x97\xB4\xE7\x9A\x84\xE6\x95\xB4\xE6\x95\xB0\xEF\xBC\x8C\xE8\x80\x8C"
-       "\xE4\xB8\x8D\xE6\x98\xAF\xE2\x80\x9C" "0\xE2\x80\x9D\n"
-       "\xE8\xAF\xB7\xE8\xAF\x95\xE8\xAF\x95\xE2\x80\x9C" "veltrano-convert --help\xE2\x80\x9D"
+       "\xE4\xB8\x8D\xE6\x98\xAF\xE2\x80\x9C"
+       "0\xE2\x80\x9D\n"
+       "\xE8\xAF\xB7\xE8\xAF\x95\xE8\xAF\x95\xE2\x80\x9C"
+       "veltrano-convert --help\xE2\x80\x9D"
        "\xE3\x80\x82\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), VELTRANO_CONVERT_PATH);
-    const test::ProgramRun run = test::RunProgram(
-        args, "",
-        {std::string("LC_ALL=") + c.locale, "no_proxy=127.0.0.1",
-         "LOCPATH=" VELTRANO_TEST_LOCALES});
+    const test::ProgramRun run =
+        test::RunProgram(args, "",
+                         {std::string("LC_ALL=") + c.locale, "no_proxy=127.0.0.1",
+                          "LOCPATH=" VELTRANO_TEST_LOCALES});
     EXPECT_EQ(run.err, c.err);
   }
 }
@@ -344,8 +364,7 @@ TEST_F(ConvertRequests, Aria2FormNamesTheFileAndThePage) {
       {"GBK name, page without user or fragment", with_user + "/film#top",
        "ftp://dl.example/%D6%D0%CE%C4.mkv\n  out=\xE4\xB8\xAD\xE6\x96\x87.mkv\n  referer=" +
            server_.Url("/film") + "\n"},
-      {"page address without a scheme",
-       "127.0.0.1:" + std::to_string(server_.port()) + "/film",
+      {"page address without a scheme", "127.0.0.1:" + std::to_string(server_.port()) + "/film",
        "ftp://dl.example/%D6%D0%CE%C4.mkv\n  out=\xE4\xB8\xAD\xE6\x96\x87.mkv\n  referer=" +
            server_.Url("/film") + "\n"},
   };
@@ -372,19 +391,20 @@ TEST_F(ConvertRequests, Aria2NamesCarryNoLineSeparators) {
 // The pipe the README shows: wget saves the GBK-named file under its UTF-8 name.
 TEST_F(ConvertRequests, TheWgetPipeSavesReadableNames) {
   server_.Serve("/named",
-                Reply::Close(HttpResponse("200 OK", ListPage({"http%3A%2F%2F127.0.0.1%3A" +
-                                                              std::to_string(server_.port()) +
-                                                              "%2F%D6%D0%CE%C4.mkv"}))));
+                Reply::Close(HttpResponse(
+                    "200 OK", ListPage({"http%3A%2F%2F127.0.0.1%3A" +
+                                        std::to_string(server_.port()) + "%2F%D6%D0%CE%C4.mkv"}))));
   server_.Serve("/%D6%D0%CE%C4.mkv", Reply::Close(HttpResponse("200 OK", "film")));
   const std::string folder = test::ScratchPath("wget");
   std::filesystem::create_directories(folder);
   const std::string pages = folder + "/pages.txt";
   std::ofstream(pages) << server_.Url("/named") << "\n";
-  const test::ProgramRun run = test::RunProgram(
-      {"/bin/sh", "-c",
-       "cd '" + folder + "' && " VELTRANO_CONVERT_PATH " --url -q -i pages.txt | "
-       "wget -q --remote-encoding=GBK --local-encoding=UTF-8 -i -"},
-      "", {"LC_ALL=C.UTF-8", "no_proxy=127.0.0.1"});
+  const test::ProgramRun run =
+      test::RunProgram({"/bin/sh", "-c",
+                        "cd '" + folder +
+                            "' && " VELTRANO_CONVERT_PATH " --url -q -i pages.txt | "
+                            "wget -q --remote-encoding=GBK --local-encoding=UTF-8 -i -"},
+                       "", {"LC_ALL=C.UTF-8", "no_proxy=127.0.0.1"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ReadFile(folder + "/\xE4\xB8\xAD\xE6\x96\x87.mkv"), "film");
   std::filesystem::remove_all(folder);
