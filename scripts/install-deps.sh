@@ -19,6 +19,7 @@ building=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev libgl-dev
   libcurl4-openssl-dev nlohmann-json3-dev
+  gettext                # msgfmt compiles the command line's Chinese catalog
   dpkg-dev file binutils
 )
 # Testing and benchmarking: GoogleTest, the private X server and xclip to read its clipboard back,
@@ -33,6 +34,7 @@ testing=(
   lighttpd               # the batch benchmark's page server: it must outpace the clients
   openssl libssl-dev     # throw-away certificates and the https front of the fetch tests
   weston python3-pil     # the Wayland smoke test: a headless compositor, and its screenshot read
+  locales                # localedef makes the zh_CN locales the command line's tests run in
 )
 
 # Fuzzing: libFuzzer comes with clang's runtime.
