@@ -408,6 +408,7 @@ constexpr const char* kShowcasePage =
 // The showcase page's title bar colour, and the start page's background.
 const QColor kShowcaseBarColour(0x2B, 0x4C, 0x7E);
 const QColor kStartPageColour(0xF7, 0xF7, 0xF4);
+constexpr int kStartPageMargin = 20;  // half the start page's padding
 
 // The window with its frame as it is on the screen, once the browser shows `colour` at `point`
 // (in the browser's coordinates): the page has been painted. A null image if it never was.
@@ -428,8 +429,9 @@ QImage GrabWhenBrowserShows(MainWindow& window, QPoint point, const QColor& colo
 
 TEST_F(MainWindowTest, SavesTheStartScreenshot) {
   ASSERT_TRUE(WaitForStartPage());
-  const QImage shot =
-      GrabWhenBrowserShows(window_, window_.Browser().rect().center(), kStartPageColour);
+  // In the page's left margin, which no text of the page reaches.
+  const QImage shot = GrabWhenBrowserShows(
+      window_, {kStartPageMargin, window_.Browser().rect().center().y()}, kStartPageColour);
   ASSERT_FALSE(shot.isNull()) << "the start page was never painted";
   EXPECT_TRUE(shot.save(QStringLiteral(VELTRANO_SCREENSHOT_PATH)));
 }
