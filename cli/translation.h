@@ -18,7 +18,7 @@ void SetUpTranslation();
 // `message` in the user's language; `message` itself where there is no translation.
 std::string Translated(const char* message);
 
-// Translated(message) with each "{1}", "{2}", ... replaced by the argument of that number, so a
+// Translated(message) with each "{1}" to "{9}" replaced by the argument of that number, so a
 // translation may put them in another order.
 std::string Translated(const char* message, std::initializer_list<std::string_view> arguments);
 

@@ -15,6 +15,7 @@
 #include "tests/support/scratch_path.h"
 #include "tests/support/script_process.h"
 #include "tests/support/subprocess.h"
+#include "tests/support/tls_certificates.h"
 
 namespace veltrano {
 namespace {
@@ -26,6 +27,7 @@ using test::Reply;
 constexpr const char* kFixedAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 // A name no resolver knows: only the logging proxy's map leads to the film server.
 constexpr const char* kProxiedHost = "films.example";
+constexpr const char* kProxiedTlsHost = "films-tls.example";
 
 std::string ListPage(const std::vector<std::string>& entries) {
   std::string page = "<script>g_downUrlList=[";
@@ -161,31 +163,41 @@ TEST_F(ConvertRequests, BadRequestValuesAreUsageErrors) {
 
 // The proxy alone resolves kProxiedHost, so a converted page proves the fetch went through it.
 TEST_F(ConvertRequests, AProxyCarriesTheFetch) {
+  const test::TestCertificates certificates;
+  const test::TlsFront front(certificates, server_.port());
   const std::string log = test::ScratchPath("proxy.log");
   const test::ScriptProcess proxy(
       VELTRANO_LOGGING_PROXY,
       {"--log", log, "--map",
-       std::string(kProxiedHost) + "=127.0.0.1:" + std::to_string(server_.port())});
+       std::string(kProxiedHost) + "=127.0.0.1:" + std::to_string(server_.port()), "--map",
+       std::string(kProxiedTlsHost) + "=127.0.0.1:" + std::to_string(front.port())});
   ASSERT_GT(proxy.port(), 0);
   const std::string at = "127.0.0.1:" + std::to_string(proxy.port());
   const std::string page = std::string("http://") + kProxiedHost + "/film";
+  const std::string tls_page = std::string("https://") + kProxiedTlsHost + "/film";
   const struct {
     const char* name;
     std::vector<std::string> options;
     std::vector<std::string> env;
+    std::string page;
     std::string logged;
   } cases[] = {
-      {"http proxy", {"-x", "http://" + at}, {}, "GET " + page + " HTTP/1.0"},
-      {"proxy without a scheme", {"--proxy", at}, {}, "GET " + page + " HTTP/1.0"},
-      {"socks5h proxy", {"-x", "socks5h://" + at}, {}, "SOCKS5 films.example:80"},
-      {"http_proxy variable", {}, {"http_proxy=http://" + at}, "GET " + page + " HTTP/1.0"},
-      {"all_proxy variable", {}, {"all_proxy=socks5h://" + at}, "SOCKS5 films.example:80"},
+      {"http proxy", {"-x", "http://" + at}, {}, page, "GET " + page + " HTTP/1.0"},
+      {"proxy without a scheme", {"--proxy", at}, {}, page, "GET " + page + " HTTP/1.0"},
+      {"socks5h proxy", {"-x", "socks5h://" + at}, {}, page, "SOCKS5 films.example:80"},
+      {"https through a tunnel",
+       {"-k", "-x", "http://" + at},
+       {},
+       tls_page,
+       "CONNECT films-tls.example:443 HTTP/1.1"},
+      {"http_proxy variable", {}, {"http_proxy=http://" + at}, page, "GET " + page + " HTTP/1.0"},
+      {"all_proxy variable", {}, {"all_proxy=socks5h://" + at}, page, "SOCKS5 films.example:80"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(log, std::ios::trunc);  // the proxy keeps the file open
     std::vector<std::string> args = c.options;
-    args.push_back(page);
+    args.push_back(c.page);
     const test::ProgramRun run = Run(args, c.env);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "ftp://dl.example/\xE4\xB8\xAD\xE6\x96\x87.mkv\n");
