@@ -15,6 +15,11 @@ constexpr const char* kShortHttpStatus = "（HTTP %1）";
 constexpr const char* kUndoHint = "%1；Ctrl+Z 可恢复原来的内容";
 constexpr const char* kEntries = "共 %1 个下载地址：右键 → 全部下载地址";
 constexpr const char* kEntriesAndMore = "共 %1 个以上下载地址：右键 → 全部下载地址";
+constexpr const char* kFromBrowser = "已从浏览器中的页面取得（%1）";
+constexpr const char* kFetchRefused = "网站拒绝了直接获取：HTTP %1";
+constexpr const char* kFetchWithoutList = "直接获取的页面没有下载列表";
+constexpr const char* kOtherHost = "%1；浏览器跳转到了另一个网站 %2，没有从那里取下载地址";
+constexpr const char* kAndThen = "%1；%2";
 
 // The one table of reasons. A switch, so that a new failure kind cannot go without its words.
 const char* ReasonFor(ConversionFailure failure) {
@@ -42,8 +47,6 @@ const char* ReasonFor(ConversionFailure failure) {
   }
   return "";
 }
-
-bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
 
 using namespace Qt::StringLiterals;
 
@@ -118,6 +121,19 @@ QString ShortFailureReason(ConversionFailure failure, long http_status) {
     reason += QString::fromUtf8(kShortHttpStatus).arg(http_status);
   }
   return reason;
+}
+
+QString BrowserCopyNotice(long http_status, std::size_t entries, bool more) {
+  const QString why = IsSuccessStatus(http_status)
+                          ? QString::fromUtf8(kFetchWithoutList)
+                          : QString::fromUtf8(kFetchRefused).arg(http_status);
+  const QString notice = QString::fromUtf8(kFromBrowser).arg(why);
+  const QString listed = EntriesNotice(entries, more);
+  return listed.isEmpty() ? notice : QString::fromUtf8(kAndThen).arg(notice, listed);
+}
+
+QString OtherHostNotice(const QString& failure_notice, const QString& host) {
+  return QString::fromUtf8(kOtherHost).arg(failure_notice, host);
 }
 
 QString EntriesNotice(std::size_t entries, bool more) {

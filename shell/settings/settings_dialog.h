@@ -1,4 +1,5 @@
-// The 设置 dialog: the search site, the aria2 RPC address and its secret, the download folder.
+// The 设置 dialog: the search site, the aria2 RPC address and its secret, the download folder, the
+// proxy.
 #pragma once
 
 class QWidget;
@@ -13,11 +14,13 @@ inline constexpr const char* kSearchHostFieldName = "搜索网站";
 inline constexpr const char* kAria2RpcFieldName = "aria2 RPC 地址";
 inline constexpr const char* kAria2SecretFieldName = "aria2 密钥";
 inline constexpr const char* kDownloadFolderFieldName = "下载文件夹";
+inline constexpr const char* kProxyFieldName = "代理";
 inline constexpr const char* kSettingsProblemName = "设置问题";
 
 // Opens the dialog over `parent`, modal to it but without blocking the caller, showing the values
 // as set (an empty field shows its default greyed). OK takes the values when every one is
-// well-formed (SettingProblem) and writes them; otherwise the dialog names the first problem and
+// well-formed (SettingProblem), writes them and gives the browser a changed proxy at once
+// (UseProxySetting); otherwise the dialog names the first problem and
 // stays open. Cancel and Esc change nothing. `settings` must outlive the dialog.
 void OpenSettingsDialog(QWidget* parent, Settings& settings);
 

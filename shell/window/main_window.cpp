@@ -21,6 +21,7 @@
 #include "shell/menus/aria2_menu.h"
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
+#include "shell/settings/application_proxy.h"
 
 namespace veltrano {
 namespace {
@@ -48,6 +49,9 @@ std::optional<bool> LetNavigationProceed() { return std::nullopt; }
 }  // namespace
 
 MainWindow::MainWindow() {
+  // Before the browser's first request. An empty setting leaves Qt's default, under which the
+  // engine follows the environment's proxy variables.
+  if (!settings_.values().proxy.isEmpty()) UseProxySetting(settings_.values().proxy);
   setWindowTitle(kCaption);
   // Minimise and close, no maximise; the frame stays resizable.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
