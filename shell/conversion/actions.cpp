@@ -105,11 +105,10 @@ void ConvertPageAddress(const ActionTarget& target) {
   if (failure == ConversionFailure::kNone) {
     notice = from_browser ? BrowserCopyNotice(refused_status, entries, more)
                           : EntriesNotice(entries, more);
+  } else if (copy && copy->outcome == PageCopyOutcome::kOtherHost) {
+    notice = OtherHostNotice(failure, http_status, address, boxes_held_text, copy->host);
   } else {
     notice = FailureNotice(failure, http_status, address, boxes_held_text);
-    if (copy && copy->outcome == PageCopyOutcome::kOtherHost) {
-      notice = OtherHostNotice(notice, copy->host);
-    }
   }
   target.notice.Show(notice);
 }

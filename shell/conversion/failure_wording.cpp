@@ -94,6 +94,11 @@ QString HostOf(const Text& address) {
   return host.isEmpty() ? TextToQString(address) : host;
 }
 
+QString WithUndoHint(const QString& reason, bool box_lost_text) {
+  if (reason.isEmpty() || !box_lost_text) return reason;
+  return QString::fromUtf8(kUndoHint).arg(reason);
+}
+
 }  // namespace
 
 QString FailureReason(ConversionFailure failure, long http_status, const Text& address) {
@@ -110,9 +115,14 @@ QString FailureReason(ConversionFailure failure, long http_status, const Text& a
 
 QString FailureNotice(ConversionFailure failure, long http_status, const Text& address,
                       bool box_lost_text) {
-  const QString reason = FailureReason(failure, http_status, address);
-  if (reason.isEmpty() || !box_lost_text) return reason;
-  return QString::fromUtf8(kUndoHint).arg(reason);
+  return WithUndoHint(FailureReason(failure, http_status, address), box_lost_text);
+}
+
+QString OtherHostNotice(ConversionFailure failure, long http_status, const Text& address,
+                        bool box_lost_text, const QString& host) {
+  const QString reason =
+      QString::fromUtf8(kOtherHost).arg(FailureReason(failure, http_status, address), host);
+  return WithUndoHint(reason, box_lost_text);
 }
 
 QString ShortFailureReason(ConversionFailure failure, long http_status) {
@@ -130,10 +140,6 @@ QString BrowserCopyNotice(long http_status, std::size_t entries, bool more) {
   const QString notice = QString::fromUtf8(kFromBrowser).arg(why);
   const QString listed = EntriesNotice(entries, more);
   return listed.isEmpty() ? notice : QString::fromUtf8(kAndThen).arg(notice, listed);
-}
-
-QString OtherHostNotice(const QString& failure_notice, const QString& host) {
-  return QString::fromUtf8(kOtherHost).arg(failure_notice, host);
 }
 
 QString EntriesNotice(std::size_t entries, bool more) {

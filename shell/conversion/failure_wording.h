@@ -46,8 +46,10 @@ QString EntriesNotice(std::size_t entries, bool more);
 // EntriesNotice's words for `entries` and `more` when it has any.
 QString BrowserCopyNotice(long http_status, std::size_t entries, bool more);
 
-// `failure_notice` (FailureNotice's words), followed by the browser having ended on `host`
-// (host[:port]), another host than the page's, whose document was not taken.
-QString OtherHostNotice(const QString& failure_notice, const QString& host);
+// FailureNotice for a page whose copy in the browser was not taken because the browser ended on
+// `host` (host[:port]), another host than the page's: FailureReason, that the browser went to
+// `host`, then the Ctrl+Z hint when `box_lost_text`.
+QString OtherHostNotice(ConversionFailure failure, long http_status, const Text& address,
+                        bool box_lost_text, const QString& host);
 
 }  // namespace veltrano

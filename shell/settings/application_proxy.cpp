@@ -1,5 +1,6 @@
 #include "shell/settings/application_proxy.h"
 
+#include <QNetworkProxyFactory>
 #include <QUrl>
 
 namespace veltrano {
@@ -16,7 +17,13 @@ QNetworkProxy ApplicationProxyFor(const QString& setting) {
 }
 
 void UseProxySetting(const QString& setting) {
-  QNetworkProxy::setApplicationProxy(ApplicationProxyFor(setting));
+  // Setting an application proxy turns Qt's system configuration off, and with it the engine's
+  // reading of the environment; an empty setting must turn it back on.
+  const QNetworkProxy proxy = ApplicationProxyFor(setting);
+  QNetworkProxy::setApplicationProxy(proxy);
+  if (proxy.type() == QNetworkProxy::DefaultProxy) {
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+  }
 }
 
 }  // namespace veltrano

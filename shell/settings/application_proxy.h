@@ -1,6 +1,7 @@
 // The proxy setting for the browser's engine, which follows Qt's application proxy. With the
-// setting empty, Qt's default stands and the engine reads the environment's proxy variables
-// (http_proxy, https_proxy, all_proxy, no_proxy), as the window's fetches do through libcurl.
+// setting empty, Qt's system configuration stands, under which the engine reads the environment's
+// proxy variables (http_proxy, https_proxy, all_proxy, no_proxy), as the window's fetches do
+// through libcurl.
 #pragma once
 
 #include <QNetworkProxy>
@@ -14,8 +15,8 @@ namespace veltrano {
 // empty or malformed setting.
 QNetworkProxy ApplicationProxyFor(const QString& setting);
 
-// Makes ApplicationProxyFor(setting) the application proxy at once; the engine takes it for the
-// next request.
+// Makes ApplicationProxyFor(setting) the application proxy at once, or for an empty setting
+// Qt's system configuration again; the engine takes it for its next request.
 void UseProxySetting(const QString& setting);
 
 }  // namespace veltrano
