@@ -10,8 +10,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "shell/batch/batch_window.h"
@@ -19,6 +23,7 @@
 #include "shell/browser/page_copy.h"
 #include "tests/support/browser_page.h"
 #include "tests/support/python_server.h"
+#include "tests/support/xdg_home.h"
 
 namespace veltrano {
 namespace {
@@ -76,7 +81,37 @@ class GateTest : public test::BrowserTest {
 
   QString Said() const { return notice_->isVisible() ? notice_->text() : QString(); }
 
-  test::PythonServer gate_{VELTRANO_GATE_SERVER, {}};
+  // Loads the gate's category page at `path`, chooses 转换本页所有链接 by its key and presses
+  // Enter (开始) in the batch window; the running batch's window, or nullptr.
+  BatchWindow* StartBatch(const std::string& path) {
+    LoadClickable(GateUrl(path));
+    ChooseFromMenu(kEmptySpot, Qt::Key_L);
+    BatchWindow* batch = ShownChild<BatchWindow>();
+    if (batch == nullptr) return nullptr;
+    QTest::keyClick(batch->focusWidget(), Qt::Key_Return);
+    return batch->Running() ? batch : nullptr;
+  }
+
+  // The pages under /gated/`folder`/ the browser's agent asked for, by number.
+  std::set<std::string> BrowserRequested(const std::string& folder) const {
+    std::set<std::string> pages;
+    std::istringstream log(test::FileContent(log_path_));
+    const std::string prefix = "GET /gated/" + folder + "/";
+    for (std::string line; std::getline(log, line);) {
+      if (line.rfind(prefix, 0) == 0 && line.find("MSIE") == std::string::npos) {
+        pages.insert(line.substr(prefix.size(), line.find('.') - prefix.size()));
+      }
+    }
+    return pages;
+  }
+
+  static QTableWidget& Table(BatchWindow& batch) {
+    return *batch.findChild<QTableWidget*>(QString::fromUtf8(BatchWindow::kTableName));
+  }
+
+  QTemporaryDir folder_;
+  std::string log_path_ = (folder_.path() + u"/gate.log"_s).toStdString();
+  test::PythonServer gate_{VELTRANO_GATE_SERVER, {"--log", log_path_}};
   Notice* notice_ = nullptr;
 };
 
@@ -142,6 +177,24 @@ TEST_F(GateTest, NoListOrAnotherHostLeavesBothBoxesEmptyWithTheReason) {
   }
 }
 
+// While the window waits for the browser it stays live (the browser passes the challenge
+// meanwhile) and takes no input but Esc, which gives up and closes the window at once.
+TEST_F(GateTest, EscDuringTheWaitForTheBrowserClosesTheWindow) {
+  bool waited_for_the_browser = false;
+  QElapsedTimer clock;
+  QTimer::singleShot(0, &window_, [&] {
+    waited_for_the_browser = QTest::qWaitFor(
+        [&] { return test::FileContent(log_path_).find("POST /gate/pass") != std::string::npos; },
+        kGuiTimeout.count());
+    clock.start();
+    QTest::keyClick(&window_.ConvertButton(), Qt::Key_Escape);
+  });
+  Convert(GateUrl("/gated/slow/0.html"));
+  EXPECT_TRUE(waited_for_the_browser);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_.isVisible(); }, kGuiTimeout.count()));
+  EXPECT_LT(clock.elapsed(), 1500);
+}
+
 // A page the fixed request converts is converted as before: no wait for the browser, which the
 // server keeps waiting 3 s, and no word about it.
 TEST_F(GateTest, OpenGateConvertsWithoutWaitingForTheBrowser) {
@@ -154,28 +207,38 @@ TEST_F(GateTest, OpenGateConvertsWithoutWaitingForTheBrowser) {
 // 转换本页所有链接 on a category of gated films: every row converts through an off-screen page of
 // the browser's profile, and says so.
 TEST_F(GateTest, BatchOfGatedPagesConvertsEveryRowMarked) {
-  ASSERT_NO_FATAL_FAILURE(LoadClickable(GateUrl("/category.html")));
-  ChooseFromMenu(kEmptySpot, Qt::Key_L);
-  BatchWindow* batch = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        batch = window_.findChild<BatchWindow*>();
-        return batch != nullptr && batch->isVisible();
-      },
-      kGuiTimeout.count()));
-  ASSERT_TRUE(QTest::qWaitForWindowActive(batch));
-  QTest::keyClick(batch->focusWidget(), Qt::Key_Return);
-  ASSERT_TRUE(batch->Running());
+  BatchWindow* batch = StartBatch("/category.html");
+  ASSERT_NE(batch, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !batch->Running(); }, kCopyTimeout));
 
-  auto* table = batch->findChild<QTableWidget*>(QString::fromUtf8(BatchWindow::kTableName));
-  ASSERT_NE(table, nullptr);
-  ASSERT_EQ(table->rowCount(), 4);
-  for (int row = 0; row < table->rowCount(); ++row) {
+  QTableWidget& table = Table(*batch);
+  ASSERT_EQ(table.rowCount(), 4);
+  for (int row = 0; row < table.rowCount(); ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(table->item(row, BatchWindow::kResultColumn)->text(),
+    EXPECT_EQ(table.item(row, BatchWindow::kResultColumn)->text(),
               u"ftp://dl.example/%1.mkv"_s.arg(row));
-    EXPECT_EQ(table->item(row, BatchWindow::kCountColumn)->text(), u"经浏览器"_s);
+    EXPECT_EQ(table.item(row, BatchWindow::kCountColumn)->text(), u"经浏览器"_s);
+  }
+  EXPECT_EQ(BrowserRequested("film").size(), 4u);
+}
+
+// The retries through the browser load two pages at a time, and 取消 (Esc) ends them with the
+// rest of the batch, at once, though the site keeps both pages waiting.
+TEST_F(GateTest, BatchRetriesTwoAtATimeAndCancelEndsThem) {
+  BatchWindow* batch = StartBatch("/slow-category.html");
+  ASSERT_NE(batch, nullptr);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return BrowserRequested("slow").size() == 2; }, kGuiTimeout.count()));
+  QElapsedTimer clock;
+  clock.start();
+  QTest::keyClick(batch->focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !batch->Running(); }, kGuiTimeout.count()));
+  EXPECT_LT(clock.elapsed(), 1500);
+  EXPECT_EQ(BrowserRequested("slow").size(), 2u);
+  QTableWidget& table = Table(*batch);
+  for (int row = 0; row < table.rowCount(); ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(table.item(row, BatchWindow::kResultColumn)->text(), u"已取消"_s);
   }
 }
 

@@ -85,13 +85,8 @@ class ProxySettingTest : public test::ShownWindowTest {
     QMenu* menu = OpenBoxMenu("编辑框2");
     ASSERT_NE(menu, nullptr);
     QTest::keyClick(menu, Qt::Key_G);
-    QDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          dialog = window_.findChild<QDialog*>(QString::fromUtf8(kSettingsDialogName));
-          return dialog != nullptr && dialog->isVisible();
-        },
-        kGuiTimeout.count()));
+    QDialog* dialog = ShownChild<QDialog>(kSettingsDialogName);
+    ASSERT_NE(dialog, nullptr);
     Type(*dialog->findChild<QLineEdit*>(QString::fromUtf8(kDownloadFolderFieldName)),
          downloads_.path());
     auto* field = dialog->findChild<QLineEdit*>(QString::fromUtf8(kProxyFieldName));

@@ -71,7 +71,14 @@ std::optional<Conversion> BatchRun::CopyThroughBrowser(const Text& address,
       Qt::QueuedConnection);
   std::unique_lock lock(wait->mutex);
   while (!wait->copy && !cancelled_) wait->ready.wait_for(lock, kFetchWakeInterval);
-  if (!wait->copy || wait->copy->outcome != PageCopyOutcome::kCopied) return std::nullopt;
+  if (!wait->copy) {
+    Conversion cancelled;
+    cancelled.failure = ConversionFailure::kCancelled;
+    return cancelled;
+  }
+  if (wait->copy->outcome != PageCopyOutcome::kCopied || !wait->copy->conversion.ok()) {
+    return std::nullopt;
+  }
   return std::move(wait->copy->conversion);
 }
 
@@ -95,11 +102,10 @@ void BatchRun::Run(const std::vector<Text>& addresses, const BatchFetch& fetch) 
           if (!cancelled_) conversion = ConvertPage(addresses[i], options);
           bool via_browser = false;
           if (copies_ != nullptr && !cancelled_ && MayBeGated(conversion)) {
-            std::optional<Conversion> copied = CopyThroughBrowser(addresses[i], conversion);
             // The fetch's own failure stands where the browser had nothing better.
-            if (copied && copied->ok()) {
+            if (std::optional<Conversion> copied = CopyThroughBrowser(addresses[i], conversion)) {
+              via_browser = copied->ok();
               conversion = std::move(*copied);
-              via_browser = true;
             }
           }
           BatchOutcome outcome = OutcomeOf(std::move(conversion));

@@ -71,8 +71,8 @@ class BatchRun : public QObject {
 
  private:
   void Run(const std::vector<Text>& addresses, const BatchFetch& fetch);
-  // On a worker: the browser's copy of `address`, whose fetch gave `refused`; nothing when the run
-  // was cancelled first.
+  // On a worker: the conversion of the browser's copy of `address`, whose fetch gave `refused`,
+  // when it holds a list; a kCancelled one when the run was cancelled first; else nothing.
   std::optional<Conversion> CopyThroughBrowser(const Text& address, const Conversion& refused);
 
   RowHandler row_;

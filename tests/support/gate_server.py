@@ -9,7 +9,9 @@ another agent (the fixed request's) gets the challenge again. Pages:
     /gated/nolist.html   a page without a download list
     /gated/away.html     a redirect to the same page on 127.0.0.2 (another host), gated there too
     /gated/film/N.html   film page N (0 to 99), entry ftp://dl.example/N.mkv
+    /gated/slow/N.html   film page N, answered only after 10 s once past the challenge
     /category.html       links to /gated/film/0.html .. 3.html
+    /slow-category.html  links to /gated/slow/0.html .. 3.html
     /open.html           no gate; the browser's agent waits 3 s for it, the fixed request not
 
 With --log FILE each request's line and User-Agent go to FILE, one request a line.
@@ -27,6 +29,7 @@ CHALLENGE = (b"<html><head><title>Just a moment</title></head><body>Checking you
              b".then(function () { location.reload(); });</script></body></html>")
 FIXED_AGENT = "MSIE 6.0"
 BROWSER_DELAY = 3.0
+SLOW_DELAY = 10.0
 
 
 def film_page(entry, title=b"film"):
@@ -41,10 +44,16 @@ PAGES = {
 }
 for n in range(100):
     PAGES[f"/gated/film/{n}.html"] = film_page(f"ftp%3A%2F%2Fdl.example%2F{n}.mkv".encode())
-CATEGORY = ("<html><body style='margin:0'>" + "".join(
-    f"<a href='/gated/film/{n}.html'>film {n}</a> " for n in range(4)) +
-    "<script>requestAnimationFrame(() => requestAnimationFrame(() => document.title = 'ready'));"
-    "</script></body></html>").encode()
+
+
+def category(folder):
+    return ("<html><body style='margin:0'>" + "".join(
+        f"<a href='/gated/{folder}/{n}.html'>film {n}</a> " for n in range(4)) +
+        "<script>requestAnimationFrame(() => requestAnimationFrame(() => "
+        "document.title = 'ready'));</script></body></html>").encode()
+
+
+CATEGORIES = {"/category.html": category("film"), "/slow-category.html": category("slow")}
 OPEN = film_page(b"ftp%3A%2F%2Fdl.example%2Fopen.mkv")
 
 clearances = {}  # cookie value -> the User-Agent that passed the challenge
@@ -89,8 +98,8 @@ class Gate(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self.server.log(self)
         path = self.path.split("?")[0]
-        if path == "/category.html":
-            self.send(200, CATEGORY)
+        if path in CATEGORIES:
+            self.send(200, CATEGORIES[path])
         elif path == "/open.html":
             if FIXED_AGENT not in self.agent():
                 time.sleep(BROWSER_DELAY)
@@ -104,6 +113,9 @@ class Gate(http.server.BaseHTTPRequestHandler):
             self.send(302, b"", [("Location", f"http://127.0.0.2:{port}/gated/gbk.html")])
         elif path in PAGES:
             self.send(200, PAGES[path])
+        elif path.startswith("/gated/slow/"):
+            time.sleep(SLOW_DELAY)
+            self.send(200, PAGES[path.replace("/slow/", "/film/")])
         else:
             self.send(404, b"")
 
