@@ -23,8 +23,9 @@ struct SettingsValues {
   QString aria2_secret;     // the RPC secret token of aria2_rpc
   QString download_folder;  // an absolute path; default: QStandardPaths::DownloadLocation
   // http://, socks5:// or socks5h:// with [user[:password]@]host:port; default: the
-  // environment's proxy variables decide
-  QString proxy;
+  // environment's proxy variables decide. Last, with its own initializer, so that a list of the
+  // values before it still initializes the whole.
+  QString proxy = {};
 
   bool operator==(const SettingsValues&) const = default;
 };
