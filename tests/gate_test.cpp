@@ -200,7 +200,7 @@ TEST_F(GateTest, EscDuringTheWaitForTheBrowserClosesTheWindow) {
 TEST_F(GateTest, OpenGateConvertsWithoutWaitingForTheBrowser) {
   Convert(GateUrl("/open.html"));
   EXPECT_EQ(window_.ResultBox().text(), u"ftp://dl.example/open.mkv"_s);
-  EXPECT_TRUE(Viewer().page()->isLoading());
+  EXPECT_NE(Viewer().title(), u"film"_s);
   EXPECT_EQ(Said(), QString());
 }
 

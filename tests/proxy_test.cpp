@@ -2,13 +2,12 @@
 // that knows the names films.test and files.test (it maps them to the loopback film server and
 // never asks a resolver), so a request that reaches the film server for them went through it.
 // With the setting, the browser, the Convert action's fetch and aria2 all get there; with the
-// environment's http_proxy instead, the browser and the fetch both do.
+// environment's http_proxy instead, the browser and the fetch both do. The settings dialog's
+// refusal of a malformed proxy is in settings_test.cpp.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <QDialog>
-#include <QLineEdit>
 #include <QMenu>
 #include <QNetworkProxy>
 #include <QTemporaryDir>
@@ -22,7 +21,6 @@
 #include "extract/fetch/fetch.h"
 #include "shell/settings/application_proxy.h"
 #include "shell/settings/settings.h"
-#include "shell/settings/settings_dialog.h"
 #include "tests/support/http_server.h"
 #include "tests/support/list_page.h"
 #include "tests/support/python_server.h"
@@ -77,39 +75,28 @@ void Convert(MainWindow& window, const char* address) {
   QTest::keyClick(&window.ConvertButton(), Qt::Key_Space);
 }
 
-class ProxySettingTest : public test::ShownWindowTest {
- protected:
-  // Opens 设置 from 编辑框2's menu by its key, types `proxy` and the download folder, and presses
-  // Enter.
-  void SetProxy(const QString& proxy) {
-    QMenu* menu = OpenBoxMenu("编辑框2");
-    ASSERT_NE(menu, nullptr);
-    QTest::keyClick(menu, Qt::Key_G);
-    QDialog* dialog = ShownChild<QDialog>(kSettingsDialogName);
-    ASSERT_NE(dialog, nullptr);
-    Type(*dialog->findChild<QLineEdit*>(QString::fromUtf8(kDownloadFolderFieldName)),
-         downloads_.path());
-    auto* field = dialog->findChild<QLineEdit*>(QString::fromUtf8(kProxyFieldName));
-    Type(*field, proxy);
-    QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, kGuiTimeout.count()));
+// The settings file with the proxy and a download folder of the test's own, written before the
+// window is built: the browser's engine takes the proxy it starts with.
+struct ProxySettingFile {
+  ProxySettingFile() {
+    const std::filesystem::path path = SettingsFilePath().toStdString();
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::trunc) << "[download]\nfolder=" << downloads_.path().toStdString()
+                                         << "\n[network]\nproxy=" << site_.ProxyAddress() << "\n";
   }
-
-  static void Type(QLineEdit& field, const QString& text) {
-    field.setFocus();
-    field.selectAll();
-    QTest::keyClick(&field, Qt::Key_Delete);
-    QTest::keyClicks(&field, text);
-  }
+  ~ProxySettingFile() { std::filesystem::remove(SettingsFilePath().toStdString()); }
+  ProxySettingFile(const ProxySettingFile&) = delete;
+  ProxySettingFile& operator=(const ProxySettingFile&) = delete;
 
   QTemporaryDir downloads_;
   ProxiedSite site_;
 };
 
+class ProxySettingTest : public ProxySettingFile, public test::ShownWindowTest {};
+
 TEST_F(ProxySettingTest, BrowserFetchAndAria2ReachANameOnlyTheProxyKnows) {
   ASSERT_TRUE(site_.ok());
   ASSERT_TRUE(WaitForStartPage());
-  ASSERT_NO_FATAL_FAILURE(SetProxy(QString::fromStdString(site_.ProxyAddress())));
 
   Convert(window_, kFilmAddress);
   EXPECT_EQ(window_.ResultBox().text(), u"http://files.test/film.bin"_s);

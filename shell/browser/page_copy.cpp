@@ -29,6 +29,10 @@ bool IsAddress(const QUrl& requested, const QUrl& address) {
       address, QUrl::RemoveFragment | QUrl::StripTrailingSlash | QUrl::NormalizePathSegments);
 }
 
+bool IsWebAddress(const QUrl& address) {
+  return address.scheme() == u"http"_s || address.scheme() == u"https"_s;
+}
+
 // The document's text in the charset the engine decoded it from, so that the list's bytes are
 // those the server sent. A charset Qt cannot encode (none the engine names, in practice) gives
 // UTF-8.
@@ -54,16 +58,24 @@ PageCopier::PageCopier(QWebEnginePage& page, const QUrl& address, bool refused, 
   connect(&page_, &QWebEnginePage::loadStarted, this, [this] { grace_.stop(); });
   connect(&page_, &QWebEnginePage::loadFinished, this, &PageCopier::LoadEnded);
   limit_.start();
-  // Deferred, so `done` never runs inside the constructor.
+  // Deferred, so `done` never runs inside the constructor. Until a new load commits, the page
+  // still shows what it showed before: only a page already showing the address is copied now,
+  // any other once its load ends.
   if (!load_pending) {
     QTimer::singleShot(0, this, [this] {
-      if (!page_.isLoading()) Copy();
+      // Not asked for the address at all (a navigation the window vetoed): nothing will come.
+      if (!IsAddress(page_.requestedUrl(), address_)) {
+        Finish({PageCopyOutcome::kOtherPage, {}, {}});
+      } else if (!page_.isLoading() && IsAddress(page_.url(), address_)) {
+        Copy();
+      }
     });
   }
 }
 
 void PageCopier::LoadEnded(bool ok) {
-  if (finished_) return;
+  // The end of a load that began before the address's, of the start page say, is not its end.
+  if (finished_ || !IsWebAddress(page_.url())) return;
   if (ok) {
     Copy();
     return;
@@ -77,14 +89,21 @@ void PageCopier::LoadEnded(bool ok) {
 }
 
 void PageCopier::Copy() {
-  if (finished_ || copying_) return;
-  if (!IsAddress(page_.requestedUrl(), address_)) {
-    Finish({PageCopyOutcome::kOtherPage, {}, {}});
+  if (finished_) return;
+  // A copy under way may be of the document this load replaced.
+  if (copying_) {
+    copy_again_ = true;
     return;
   }
+  // A load that ended on another host: a redirect took the page there, whatever the engine
+  // names as asked for after a reload.
   const QUrl shown = page_.url();
   if (shown.host() != address_.host()) {
     Finish({PageCopyOutcome::kOtherHost, {}, shown.adjusted(QUrl::RemoveUserInfo).authority()});
+    return;
+  }
+  if (!IsAddress(page_.requestedUrl(), address_)) {
+    Finish({PageCopyOutcome::kOtherPage, {}, {}});
     return;
   }
   copying_ = true;
@@ -97,6 +116,11 @@ void PageCopier::Copy() {
 void PageCopier::Copied(const QVariant& result) {
   copying_ = false;
   if (finished_) return;
+  if (copy_again_) {
+    copy_again_ = false;
+    Copy();
+    return;
+  }
   const QVariantList parts = result.toList();
   // No answer: the document went while the script ran, and another load has begun.
   if (parts.size() != 2) {

@@ -74,6 +74,8 @@ class PageCopier : public QObject {
   // The last copy made, kept while the page is given time to load again; kNotLoaded before.
   PageCopy last_;
   bool copying_ = false;
+  // A load ended while a copy was under way: that copy may be of the document it replaced.
+  bool copy_again_ = false;
   bool finished_ = false;
 };
 

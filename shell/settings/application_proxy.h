@@ -15,8 +15,8 @@ namespace veltrano {
 // empty or malformed setting.
 QNetworkProxy ApplicationProxyFor(const QString& setting);
 
-// Makes ApplicationProxyFor(setting) the application proxy at once, or for an empty setting
-// Qt's system configuration again; the engine takes it for its next request.
+// Makes ApplicationProxyFor(setting) the application proxy, or for an empty setting Qt's system
+// configuration again. The engine reads it when its profile is made: call before the browser.
 void UseProxySetting(const QString& setting);
 
 }  // namespace veltrano

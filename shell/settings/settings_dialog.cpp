@@ -12,7 +12,6 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "shell/settings/application_proxy.h"
 #include "shell/settings/search_host.h"
 #include "shell/settings/settings.h"
 
@@ -27,7 +26,7 @@ const QString kAria2RpcLabel = u"aria2 RPC 地址(&R)："_s;
 const QString kAria2SecretLabel = u"aria2 密钥(&K)："_s;
 const QString kDownloadFolderLabel = u"下载文件夹(&D)："_s;
 const QString kProxyLabel = u"代理(&P)："_s;
-const QString kProxyPlaceholder = u"空：按环境变量 http_proxy 等"_s;
+const QString kProxyPlaceholder = u"空：按环境变量 http_proxy 等；浏览器在下次启动时换用"_s;
 const QString kBrowseCaption = u"浏览(&B)…"_s;
 const QString kOwnAria2Placeholder = u"空：由本程序启动 aria2c"_s;
 const QString kNotSaved = u"设置已生效，但未能写入 %1。"_s;
@@ -113,10 +112,7 @@ class SettingsDialog : public QDialog {
       check.field->setFocus();
       return;
     }
-    const bool proxy_changed = values.proxy != settings_.values().proxy;
-    const bool written = settings_.Change(values);
-    if (proxy_changed) UseProxySetting(values.proxy);
-    if (!written) {
+    if (!settings_.Change(values)) {
       QMessageBox::warning(this, kTitle, kNotSaved.arg(SettingsFilePath()));
     }
     accept();

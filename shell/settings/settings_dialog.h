@@ -19,8 +19,7 @@ inline constexpr const char* kSettingsProblemName = "设置问题";
 
 // Opens the dialog over `parent`, modal to it but without blocking the caller, showing the values
 // as set (an empty field shows its default greyed). OK takes the values when every one is
-// well-formed (SettingProblem), writes them and gives the browser a changed proxy at once
-// (UseProxySetting); otherwise the dialog names the first problem and
+// well-formed (SettingProblem) and writes them; otherwise the dialog names the first problem and
 // stays open. Cancel and Esc change nothing. `settings` must outlive the dialog.
 void OpenSettingsDialog(QWidget* parent, Settings& settings);
 

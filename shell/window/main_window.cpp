@@ -49,9 +49,9 @@ std::optional<bool> LetNavigationProceed() { return std::nullopt; }
 }  // namespace
 
 MainWindow::MainWindow() {
-  // Before the browser's first request. An empty setting leaves Qt's default, under which the
-  // engine follows the environment's proxy variables.
-  if (!settings_.values().proxy.isEmpty()) UseProxySetting(settings_.values().proxy);
+  // Before the browser's profile is made, which reads it once. An empty setting keeps Qt's
+  // system configuration, under which the engine follows the environment's proxy variables.
+  UseProxySetting(settings_.values().proxy);
   setWindowTitle(kCaption);
   // Minimise and close, no maximise; the frame stays resizable.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
