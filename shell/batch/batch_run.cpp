@@ -101,7 +101,10 @@ void BatchRun::Run(const std::vector<Text>& addresses, const BatchFetch& fetch) 
           conversion.failure = ConversionFailure::kCancelled;
           if (!cancelled_) conversion = ConvertPage(addresses[i], options);
           bool via_browser = false;
-          if (copies_ != nullptr && !cancelled_ && MayBeGated(conversion)) {
+          // Only a refusal: a batch's many pages without a list (a category's other links) would
+          // each hold a browser page for nothing.
+          if (copies_ != nullptr && !cancelled_ && MayBeGated(conversion) &&
+              !IsSuccessStatus(conversion.http_status)) {
             // The fetch's own failure stands where the browser had nothing better.
             if (std::optional<Conversion> copied = CopyThroughBrowser(addresses[i], conversion)) {
               via_browser = copied->ok();

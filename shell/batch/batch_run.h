@@ -3,8 +3,8 @@
 //
 // The pages go through RunInOrder (extract/fetch/ordered_jobs.h) on a thread of the run's own,
 // kBatchJobs at a time, each fetched as the Convert action fetches (ConvertPage, every entry, the
-// browser's cookies, the proxy setting). A page whose fetch a site's gate may have refused
-// (MayBeGated) gets one retry through the browser: its worker waits while a page of the browser's
+// browser's cookies, the proxy setting). A page whose fetch a site's gate refused (MayBeGated with
+// a status other than a success) gets one retry through the browser: its worker waits while a page of the browser's
 // profile without a view loads it (OffscreenCopies, on the GUI thread), and the row is marked.
 // Rows reach the GUI thread through queued calls, so the window and its single Convert action go
 // on meanwhile; an exception on a worker becomes that page's failed row.
