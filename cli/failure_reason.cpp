@@ -7,7 +7,7 @@ namespace {
 
 constexpr long kFirstErrorStatus = 400;
 
-bool IsSuccessOrNone(long status) { return status == 0 || (status >= 200 && status < 300); }
+bool IsSuccessOrNone(long status) { return status == 0 || IsSuccessStatus(status); }
 
 // What the conversion itself found.
 std::string Finding(const Conversion& page) {

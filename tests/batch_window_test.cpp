@@ -91,17 +91,7 @@ class BatchWindowTest : public test::BrowserTest {
   // Chooses 转换本页所有链接 and returns the batch window once it shows, active.
   BatchWindow* OpenBatch() {
     ChooseConvertEveryLink();
-    BatchWindow* batch = nullptr;
-    if (!QTest::qWaitFor(
-            [&] {
-              batch = window_.findChild<BatchWindow*>();
-              return batch != nullptr && batch->isVisible();
-            },
-            kGuiTimeout.count()) ||
-        !QTest::qWaitForWindowActive(batch)) {
-      return nullptr;
-    }
-    return batch;
+    return ShownChild<BatchWindow>();
   }
 
   // Presses `key` in the batch window, as the keyboard would: to its focused widget, shortcuts

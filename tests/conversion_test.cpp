@@ -29,6 +29,48 @@ ConversionOptions TestOptions(bool every_entry) {
   return options;
 }
 
+// The failures a gate in front of a site causes, and only those, send the window to the
+// browser's copy: a whole response without a list, refused or a success.
+TEST(MayBeGated, RefusalsAndSuccessesWithoutAList) {
+  const struct {
+    const char* name;
+    ConversionFailure failure;
+    long status;
+    bool gated;
+  } kRows[] = {
+      {"503 challenge", ConversionFailure::kNoList, 503, true},
+      {"403", ConversionFailure::kNoList, 403, true},
+      {"401", ConversionFailure::kNoList, 401, true},
+      {"429", ConversionFailure::kNoList, 429, true},
+      {"200 without a list", ConversionFailure::kNoList, 200, true},
+      {"404 without a list", ConversionFailure::kNoList, 404, false},
+      {"500 without a list", ConversionFailure::kNoList, 500, false},
+      {"503 with a list that never ends", ConversionFailure::kListNotClosed, 503, false},
+      {"503 broken off", ConversionFailure::kBrokeOff, 503, false},
+      {"no response", ConversionFailure::kNoResponse, 0, false},
+      {"converted", ConversionFailure::kNone, 200, false},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    Conversion conversion;
+    conversion.failure = row.failure;
+    conversion.http_status = row.status;
+    EXPECT_EQ(MayBeGated(conversion), row.gated);
+  }
+}
+
+// A body at hand is cut and decoded as the same bytes fetched would be, every entry listed.
+TEST(ConvertBody, CutsAsAFetchWould) {
+  const Conversion listed = ConvertBody(
+      "<script>var g_downUrlList=[\"ftp%3A%2F%2Fa%2F%D6%D0.mkv\",\"b\"];</script>", true);
+  ASSERT_TRUE(listed.ok());
+  EXPECT_EQ(listed.first.raw, Text("ftp%3A%2F%2Fa%2F%D6%D0.mkv"));
+  EXPECT_EQ(listed.first.address, Text("ftp://a/\xD6\xD0.mkv"));
+  EXPECT_EQ(listed.entries.size(), 2u);
+  EXPECT_EQ(listed.http_status, 0);
+  EXPECT_EQ(ConvertBody("<html>no list</html>", true).failure, ConversionFailure::kNoList);
+}
+
 TEST(ConvertPage, ListOutcomes) {
   const std::string marker = kListMarker;
   const struct {

@@ -154,7 +154,8 @@ TEST_F(NoticeTest, SeveralAddressesArePointedToAndOneNeedsNoWord) {
 TEST_F(NoticeTest, ASlowFetchIsShownAsUnderWayThenAnswered) {
   server_.Serve("/slow", Reply::Close(HttpResponse("200 OK", "<html>no list</html>"))
                              .After(kEscHintDelay + std::chrono::milliseconds(600)));
-  server_.Serve("/fast", Page("200 OK", "<html>no list</html>"));
+  // An error page: a success without a list would also wait for the browser's copy of it.
+  server_.Serve("/fast", Page("404 Not Found", "<html>no list</html>"));
   RecordSaid();
 
   Type("编辑框1", QString::fromStdString(server_.Url("/slow")));
@@ -169,7 +170,7 @@ TEST_F(NoticeTest, ASlowFetchIsShownAsUnderWayThenAnswered) {
   Type("编辑框1", QString::fromStdString(server_.Url("/fast")));
   Click("按钮1");
   QTest::qWait(static_cast<int>(kEscHintDelay.count()));
-  EXPECT_EQ(said_, QStringList{u"本页没有下载列表"_s + kUndo});
+  EXPECT_EQ(said_, QStringList{u"HTTP 404"_s + kUndo});
 }
 
 TEST_F(NoticeTest, FadesOnItsOwnOrAtTheNextAction) {

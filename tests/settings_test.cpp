@@ -146,6 +146,7 @@ TEST_F(SettingsTest, DialogNamesAMalformedValueAndKeepsTheOldOne) {
       {kAria2RpcFieldName, u"127.0.0.1:6800"_s},
       {kAria2RpcFieldName, u"ftp://127.0.0.1/jsonrpc"_s},
       {kDownloadFolderFieldName, u"films"_s},
+      {kProxyFieldName, u"127.0.0.1:3128"_s},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.value.toStdString());

@@ -1,5 +1,8 @@
 #include "extract/fetch/conversion.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
 #include <utility>
 
 #include "extract/list_scanner.h"
@@ -13,6 +16,10 @@ constexpr const char* kEmptyEntry = "empty entry";
 constexpr const char* kEntryTooLong = "download entry too long";
 constexpr const char* kInternalError = "internal error: ";
 constexpr const char* kUnknownException = "an exception of unknown type";
+
+// What a gate answers a client it did not let in: authentication wanted, forbidden, too many
+// requests, a challenge served as "unavailable".
+constexpr std::array<long, 4> kGateStatuses = {401, 403, 429, 503};
 
 ConversionFailure FailureOf(const FetchResult& fetch, const ListCut& cut) {
   if (cut.ok()) return ConversionFailure::kNone;
@@ -45,6 +52,22 @@ ConversionFailure FailureOf(const FetchResult& fetch, const ListCut& cut) {
   return ConversionFailure::kNone;
 }
 
+Conversion ConversionOf(const FetchResult& fetch, ListCut cut) {
+  Conversion conversion;
+  conversion.http_status = fetch.http_status;
+  conversion.detail = fetch.error;
+  conversion.failure = FailureOf(fetch, cut);
+  conversion.list_found = cut.outcome != ListOutcome::kNoList;
+  if (!conversion.ok()) return conversion;
+  conversion.entries.reserve(cut.entries.size());
+  for (Text& raw : cut.entries) conversion.entries.push_back(DecodeEntry(std::move(raw)));
+  // With every entry listed, the first is already decoded there.
+  conversion.first =
+      conversion.entries.empty() ? DecodeEntry(std::move(cut.entry)) : conversion.entries.front();
+  conversion.entries_truncated = cut.entries_truncated;
+  return conversion;
+}
+
 }  // namespace
 
 ListEntryFetch FetchListEntries(const Text& address, ListMode mode, const FetchOptions& options) {
@@ -60,19 +83,20 @@ Conversion ConvertPage(const Text& page_address, const ConversionOptions& option
   ListEntryFetch fetched = FetchListEntries(
       page_address, options.every_entry ? ListMode::kEveryEntry : ListMode::kFirstEntry,
       options.fetch);
-  Conversion conversion;
-  conversion.http_status = fetched.fetch.http_status;
-  conversion.detail = fetched.fetch.error;
-  conversion.failure = FailureOf(fetched.fetch, fetched.cut);
-  conversion.list_found = fetched.cut.outcome != ListOutcome::kNoList;
-  if (!conversion.ok()) return conversion;
-  conversion.entries.reserve(fetched.cut.entries.size());
-  for (Text& raw : fetched.cut.entries) conversion.entries.push_back(DecodeEntry(std::move(raw)));
-  // With every entry listed, the first is already decoded there.
-  conversion.first = conversion.entries.empty() ? DecodeEntry(std::move(fetched.cut.entry))
-                                                : conversion.entries.front();
-  conversion.entries_truncated = fetched.cut.entries_truncated;
-  return conversion;
+  return ConversionOf(fetched.fetch, std::move(fetched.cut));
+}
+
+Conversion ConvertBody(std::string_view body, bool every_entry) {
+  ListEntryScanner scanner(every_entry ? ListMode::kEveryEntry : ListMode::kFirstEntry);
+  scanner.Feed(body);
+  return ConversionOf(FetchResult(), scanner.Finish());
+}
+
+bool MayBeGated(const Conversion& conversion) {
+  if (conversion.failure != ConversionFailure::kNoList) return false;
+  const long status = conversion.http_status;
+  return IsSuccessStatus(status) ||
+         std::find(kGateStatuses.begin(), kGateStatuses.end(), status) != kGateStatuses.end();
 }
 
 Conversion FailedPage(const std::exception_ptr& error) {

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "extract/fetch/fetch.h"
@@ -67,6 +68,15 @@ ListEntryFetch FetchListEntries(const Text& address, ListMode mode,
 // Fetches `page_address` and cuts its first list entry, whatever the HTTP status. Never throws;
 // safe to call from several threads at once.
 Conversion ConvertPage(const Text& page_address, const ConversionOptions& options = {});
+
+// The conversion of a page body already at hand, as ConvertPage makes it from fetched bytes:
+// http_status 0 and no detail, whatever the body says.
+Conversion ConvertBody(std::string_view body, bool every_entry);
+
+// Whether `conversion` failed as a gate in front of a site makes a fetch fail, so that a page a
+// browser was let in to see may hold the list: the response came whole without a list, with a
+// success status or 401, 403, 429 or 503.
+bool MayBeGated(const Conversion& conversion);
 
 // A page whose conversion (or the handling of its outcome) threw `error`: a failure
 // (kNoResponse) whose detail is "internal error: " and the exception's message, so each front end

@@ -21,8 +21,11 @@ using namespace Qt::StringLiterals;
 const QString kMessageTitle = u"用 aria2 下载"_s;
 const QString kAddUri = u"aria2.addUri"_s;
 
-Aria2Call AddUriCall(const Aria2Request& request, const QString& folder) {
+// `proxy`: the proxy setting, which every download goes through as the pages do; empty: aria2's
+// own choice.
+Aria2Call AddUriCall(const Aria2Request& request, const QString& folder, const QString& proxy) {
   QJsonObject options{{u"dir"_s, folder}};
+  if (!proxy.isEmpty()) options.insert(u"all-proxy"_s, proxy);
   if (!request.name.isEmpty()) options.insert(u"out"_s, request.name);
   if (!request.referer.isEmpty()) options.insert(u"referer"_s, request.referer);
   if (!request.cookie_header.isEmpty()) {
@@ -59,7 +62,8 @@ void Aria2Downloads::Send(const std::vector<Aria2Item>& items) {
   if (requests.empty()) return;
   const QString folder = settings_.DownloadFolder();
   std::vector<Aria2Call> calls;
-  for (const Aria2Request& request : requests) calls.push_back(AddUriCall(request, folder));
+  for (const Aria2Request& request : requests)
+    calls.push_back(AddUriCall(request, folder, settings_.values().proxy));
   // Names for the rows, in the order of the calls.
   std::vector<QString> names;
   for (const Aria2Request& request : requests) {

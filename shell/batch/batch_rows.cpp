@@ -42,9 +42,14 @@ QString ReasonOf(const BatchOutcome& outcome) {
 }
 
 QString EntryCountOf(const BatchOutcome& outcome) {
-  if (outcome.entry_count < 2 && !outcome.entries_truncated) return {};
-  return QString::number(outcome.entry_count) +
-         (outcome.entries_truncated ? kMoreEntries : QString());
+  QString column;
+  if (outcome.entry_count >= 2 || outcome.entries_truncated) {
+    column = QString::number(outcome.entry_count) +
+             (outcome.entries_truncated ? kMoreEntries : QString());
+  }
+  if (!outcome.via_browser) return column;
+  const QString mark = QString::fromUtf8(kViaBrowserMark);
+  return column.isEmpty() ? mark : column + u' ' + mark;
 }
 
 void ForEachAddress(const std::vector<BatchOutcome>& outcomes, bool every_entry,

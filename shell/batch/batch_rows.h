@@ -35,6 +35,8 @@ struct BatchOutcome {
   std::size_t entry_count = 0;
   // Whether the list went on past what was read or kept.
   bool entries_truncated = false;
+  // Whether the list came from the browser's copy of the page, the site having refused the fetch.
+  bool via_browser = false;
 
   bool ok() const { return failure == ConversionFailure::kNone; }
 };
@@ -46,7 +48,8 @@ BatchOutcome OutcomeOf(Conversion conversion);
 // status when it was not a success; empty when it gave one.
 QString ReasonOf(const BatchOutcome& outcome);
 
-// The entry count column: empty for a list of one, "N" for several, "N+" when the list went on.
+// The entry count column: empty for a list of one, "N" for several, "N+" when the list went on;
+// then kViaBrowserMark for a list from the browser's copy.
 QString EntryCountOf(const BatchOutcome& outcome);
 
 // Calls `take` with each address the outcomes gave, in order, and the index of its outcome: each

@@ -210,7 +210,7 @@ void BatchWindow::Start() {
   // The default button is gone: Esc, Alt+C and the rest stay with the window.
   cancel_->setFocus();
   run_ = std::make_unique<BatchRun>(
-      std::move(addresses), target_.cookies.CookieLines(),
+      std::move(addresses), BatchFetchFor(target_),
       [this](std::size_t index, const BatchOutcome& outcome) { AddRow(index, outcome); },
       [this] { Finish(); }, nullptr);
 }

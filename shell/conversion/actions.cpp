@@ -1,6 +1,9 @@
 #include "shell/conversion/actions.h"
 
 #include <QApplication>
+#include <QWebEnginePage>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,8 +12,11 @@
 #include "extract/page_address.h"
 #include "extract/percent_coding.h"
 #include "shell/browser/cookie_mirror.h"
+#include "shell/browser/html_viewer.h"
 #include "shell/browser/notice.h"
+#include "shell/browser/page_copy.h"
 #include "shell/controls/control_access.h"
+#include "shell/controls/text_conversion.h"
 #include "shell/conversion/conversion_history.h"
 #include "shell/conversion/conversion_job.h"
 #include "shell/conversion/failure_wording.h"
@@ -39,6 +45,25 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// The browser's copy of `address`, for a fixed request that a gate may have refused (`refused`):
+// waits for the browser's load with the window's input held. Nothing when the user gave up.
+std::optional<PageCopy> CopyFromBrowser(const ActionTarget& target, const Text& address,
+                                        const Conversion& refused) {
+  PageCopy copy;
+  std::optional<PageCopier> copier;
+  const bool waited = target.jobs.Await([&](const std::function<void()>& done) {
+    copier.emplace(
+        *target.browser.page(), TextToUrl(address), !IsSuccessStatus(refused.http_status), false,
+        [&copy, done](const PageCopy& made) {
+          copy = made;
+          done();
+        },
+        nullptr);
+  });
+  if (!waited) return std::nullopt;
+  return copy;
+}
+
 }  // namespace
 
 Text SearchAddressFor(std::string_view host, const Text& keyword) {
@@ -58,19 +83,34 @@ void ConvertPageAddress(const ActionTarget& target) {
   SetBrowserAddress(target.browser, address);
   ConversionOptions options;
   options.fetch.cookies = target.cookies.CookieLines();
+  options.fetch.proxy = target.settings.FetchProxy();
   // The whole list comes with the same fetch, for the result box's menu.
   options.every_entry = true;
   Conversion conversion = target.jobs.Run(address, options);
+  std::optional<PageCopy> copy;
+  if (MayBeGated(conversion)) copy = CopyFromBrowser(target, address, conversion);
+  const bool from_browser =
+      copy && copy->outcome == PageCopyOutcome::kCopied && copy->conversion.ok();
+  const long refused_status = conversion.http_status;
+  if (from_browser) conversion = std::move(copy->conversion);
   SetEditText(target.page_address, conversion.first.raw);
   SetEditText(target.result, conversion.first.address);
   const ConversionFailure failure = conversion.failure;
   const long http_status = conversion.http_status;
   target.conversions.Remember(address, std::move(conversion));
+  const std::size_t entries = target.conversions.LastEntries().size();
+  const bool more = target.conversions.LastEntriesTruncated();
   // The boxes end empty on a failure, as always; the notice only says why.
-  target.notice.Show(failure == ConversionFailure::kNone
-                         ? EntriesNotice(target.conversions.LastEntries().size(),
-                                         target.conversions.LastEntriesTruncated())
-                         : FailureNotice(failure, http_status, address, boxes_held_text));
+  QString notice;
+  if (failure == ConversionFailure::kNone) {
+    notice = from_browser ? BrowserCopyNotice(refused_status, entries, more)
+                          : EntriesNotice(entries, more);
+  } else if (copy && copy->outcome == PageCopyOutcome::kOtherHost) {
+    notice = OtherHostNotice(failure, http_status, address, boxes_held_text, copy->host);
+  } else {
+    notice = FailureNotice(failure, http_status, address, boxes_held_text);
+  }
+  target.notice.Show(notice);
 }
 
 void ConvertBrowserAddress(const ActionTarget& target, const Text& address) {

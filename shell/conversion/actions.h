@@ -14,10 +14,13 @@ namespace veltrano {
 // fetches the same address with the browser's cookies, puts the raw first entry of its download
 // list into 编辑框1 and its decoded form into 编辑框2. While it fetches the window stays painted
 // but takes no input, with a busy cursor; Esc or the close box give the fetch up and close the
-// window (see ConversionJobs). A failed or given-up fetch, or a page without the list, leaves
-// both boxes empty. The outcome, with every entry of the list, goes to the
-// target's ConversionHistory, and the target's notice says it: that the fetch is under way, why
-// it gave nothing, or how many addresses the list held.
+// window (see ConversionJobs). When the fetch gets no list as a site's gate answers (MayBeGated),
+// the list is cut from the browser's own copy of that address once its load ends (PageCopier,
+// input held as during the fetch). A failed or given-up fetch, or a page without the list where
+// the browser has none either, leaves both boxes empty. The outcome, with every entry of the list,
+// goes to the target's ConversionHistory, and the target's notice says it: that the fetch is under
+// way, why it gave nothing, how many addresses the list held, or that it came from the browser's
+// copy.
 void ConvertPageAddress(const ActionTarget& target);
 
 // 转换此链接 / 转换此页: puts `address` into 编辑框1, then runs ConvertPageAddress.

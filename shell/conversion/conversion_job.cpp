@@ -102,14 +102,35 @@ class InputHold : public QObject {
 
 }  // namespace
 
+bool ConversionJobs::Hold(std::atomic<bool>& cancel, const Start& start) {
+  QEventLoop loop;
+  bool done = false;
+  running_ = true;
+  {
+    const InputHold hold(window_, loop, cancel);
+    start([&loop, &done] {
+      done = true;
+      loop.quit();
+    });
+    // The loop also returns at once when the application quits; the wait is given up then too.
+    while (!done && !cancel && loop.exec() == 0) {
+    }
+  }
+  running_ = false;
+  if (!done) cancel = true;
+  return done;
+}
+
 Conversion ConversionJobs::Run(const Text& address, ConversionOptions options) {
   std::atomic<bool> cancel{false};
   options.fetch.cancelled = [&cancel] { return cancel.load(); };
-  QEventLoop loop;
-  bool done = false;
   Conversion result;
+  // The worker's end reaches the waiting loop through this object's thread; once it is gone, a
+  // call still queued is dropped.
+  QObject context;
+  std::function<void()> finished;
   // Reads only its own copies; hands the result back through the event loop.
-  auto work = [&result, &loop, &done, address, options = std::move(options)] {
+  auto work = [&result, &context, &finished, address, options = std::move(options)] {
     // An exception must not end the program from this thread: it becomes the page's failure.
     try {
       result = ConvertPage(address, options);
@@ -118,34 +139,26 @@ Conversion ConversionJobs::Run(const Text& address, ConversionOptions options) {
       result.failure = ConversionFailure::kNoResponse;
       result.detail = error.what();
     }
-    QMetaObject::invokeMethod(
-        &loop,
-        [&loop, &done] {
-          done = true;
-          loop.quit();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&context, finished, Qt::QueuedConnection);
   };
-
-  running_ = true;
   std::thread worker;
-  {
-    const InputHold hold(window_, loop, cancel);
+  Hold(cancel, [&](const std::function<void()>& done) {
+    finished = done;
     try {
       worker = std::thread(std::ref(work));
     } catch (const std::system_error&) {
       // No thread to be had: the fetch runs here and blocks the window, as a last resort.
       work();
     }
-    // The loop also returns at once when the application quits; the fetch is given up then too.
-    while (!done && !cancel && loop.exec() == 0) {
-    }
-  }
+  });
   // Esc, the close box or the application quitting: the fetch stops at its next cancel check.
-  if (!done) cancel = true;
   if (worker.joinable()) worker.join();
-  running_ = false;
   return result;
+}
+
+bool ConversionJobs::Await(const Start& start) {
+  std::atomic<bool> cancel{false};
+  return Hold(cancel, start);
 }
 
 }  // namespace veltrano

@@ -8,6 +8,9 @@
 // stay open: Esc, and closing the window, cancel the fetch at once and close the window.
 #pragma once
 
+#include <atomic>
+#include <functional>
+
 #include "extract/fetch/conversion.h"
 #include "text/text.h"
 
@@ -15,7 +18,8 @@ class QWidget;
 
 namespace veltrano {
 
-// Runs the Convert action's fetches for one window, one at a time.
+// Runs the Convert action's fetches, and its waits for the browser, for one window, one at a
+// time.
 class ConversionJobs {
  public:
   // `window` is the one whose input is dropped meanwhile and which Esc closes; it must outlive
@@ -29,10 +33,20 @@ class ConversionJobs {
   // GUI thread, never while Running().
   Conversion Run(const Text& address, ConversionOptions options);
 
+  // Starts something on the GUI thread with `start` and waits, holding the window's input as Run
+  // does, until the `done` handed to `start` is called: true. Esc, closing the window or the
+  // application quitting end the wait at once: false, and the window closes. The caller ends what
+  // it started before `done` can outlive the wait. Call on the GUI thread, never while Running().
+  using Start = std::function<void(const std::function<void()>& done)>;
+  bool Await(const Start& start);
+
   // Whether a job is waiting for its fetch: while it does, nothing may start another action.
   bool Running() const { return running_; }
 
  private:
+  // Await's wait, with the flag Esc and the close box set.
+  bool Hold(std::atomic<bool>& cancel, const Start& start);
+
   QWidget& window_;
   bool running_ = false;
 };

@@ -15,6 +15,11 @@ constexpr const char* kShortHttpStatus = "（HTTP %1）";
 constexpr const char* kUndoHint = "%1；Ctrl+Z 可恢复原来的内容";
 constexpr const char* kEntries = "共 %1 个下载地址：右键 → 全部下载地址";
 constexpr const char* kEntriesAndMore = "共 %1 个以上下载地址：右键 → 全部下载地址";
+constexpr const char* kFromBrowser = "已从浏览器中的页面取得（%1）";
+constexpr const char* kFetchRefused = "网站拒绝了直接获取：HTTP %1";
+constexpr const char* kFetchWithoutList = "直接获取的页面没有下载列表";
+constexpr const char* kOtherHost = "%1；浏览器跳转到了另一个网站 %2，没有从那里取下载地址";
+constexpr const char* kAndThen = "%1；%2";
 
 // The one table of reasons. A switch, so that a new failure kind cannot go without its words.
 const char* ReasonFor(ConversionFailure failure) {
@@ -89,6 +94,11 @@ QString HostOf(const Text& address) {
   return host.isEmpty() ? TextToQString(address) : host;
 }
 
+QString WithUndoHint(const QString& reason, bool box_lost_text) {
+  if (reason.isEmpty() || !box_lost_text) return reason;
+  return QString::fromUtf8(kUndoHint).arg(reason);
+}
+
 }  // namespace
 
 QString FailureReason(ConversionFailure failure, long http_status, const Text& address) {
@@ -105,9 +115,14 @@ QString FailureReason(ConversionFailure failure, long http_status, const Text& a
 
 QString FailureNotice(ConversionFailure failure, long http_status, const Text& address,
                       bool box_lost_text) {
-  const QString reason = FailureReason(failure, http_status, address);
-  if (reason.isEmpty() || !box_lost_text) return reason;
-  return QString::fromUtf8(kUndoHint).arg(reason);
+  return WithUndoHint(FailureReason(failure, http_status, address), box_lost_text);
+}
+
+QString OtherHostNotice(ConversionFailure failure, long http_status, const Text& address,
+                        bool box_lost_text, const QString& host) {
+  const QString reason =
+      QString::fromUtf8(kOtherHost).arg(FailureReason(failure, http_status, address), host);
+  return WithUndoHint(reason, box_lost_text);
 }
 
 QString ShortFailureReason(ConversionFailure failure, long http_status) {
@@ -116,6 +131,15 @@ QString ShortFailureReason(ConversionFailure failure, long http_status) {
     reason += QString::fromUtf8(kShortHttpStatus).arg(http_status);
   }
   return reason;
+}
+
+QString BrowserCopyNotice(long http_status, std::size_t entries, bool more) {
+  const QString why = IsSuccessStatus(http_status)
+                          ? QString::fromUtf8(kFetchWithoutList)
+                          : QString::fromUtf8(kFetchRefused).arg(http_status);
+  const QString notice = QString::fromUtf8(kFromBrowser).arg(why);
+  const QString listed = EntriesNotice(entries, more);
+  return listed.isEmpty() ? notice : QString::fromUtf8(kAndThen).arg(notice, listed);
 }
 
 QString EntriesNotice(std::size_t entries, bool more) {

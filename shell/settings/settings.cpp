@@ -31,6 +31,10 @@ const QString kBadRpc =
     u"aria2 RPC 地址应是 http:// 或 https:// 地址，例如 http://127.0.0.1:6800/jsonrpc"_s;
 const QString kBadSecret = u"aria2 密钥不能含控制字符"_s;
 const QString kBadFolder = u"下载文件夹应是绝对路径"_s;
+const QString kBadProxy =
+    u"代理应写成 http://、socks5:// 或 socks5h:// 加 主机:端口，可带 用户名:密码@，"
+    "例如 http://127.0.0.1:3128"_s;
+constexpr const char* kProxySchemes[] = {"http", "socks5", "socks5h"};
 const QString kUnreadable = u"veltrano: 无法读取设置文件 %1，使用默认设置"_s;
 const QString kIgnored = u"veltrano: 设置 %1 的值无效（%2），使用默认值"_s;
 
@@ -39,6 +43,20 @@ const QString kIgnored = u"veltrano: 设置 %1 的值无效（%2），使用默�
 const QRegularExpression kHostPattern(u"^(?:[A-Za-z0-9.:_-]+|\\[[0-9A-Fa-f:.]+\\](?::[0-9]+)?)$"_s);
 
 void Warn(const QString& line) { std::fprintf(stderr, "%s\n", qUtf8Printable(line)); }
+
+// A proxy as the whole tool can use it: one of kProxySchemes, a host and a port, perhaps a user
+// and password, nothing after the port.
+bool IsProxy(const QString& value) {
+  const QUrl url(value, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty() || url.port() <= 0) return false;
+  if (url.hasQuery() || url.hasFragment() || !(url.path().isEmpty() || url.path() == u"/"_s)) {
+    return false;
+  }
+  for (const char* scheme : kProxySchemes) {
+    if (url.scheme() == QLatin1StringView(scheme)) return true;
+  }
+  return false;
+}
 
 bool HasControlCharacter(const QString& value) {
   for (const QChar c : value) {
@@ -81,6 +99,9 @@ QString SettingProblem(const char* key, const QString& value) {
   if (name == QLatin1StringView(kAria2SecretKey)) {
     return HasControlCharacter(value) ? kBadSecret : QString();
   }
+  if (name == QLatin1StringView(kProxyKey)) {
+    return !HasControlCharacter(value) && IsProxy(value) ? QString() : kBadProxy;
+  }
   return QDir::isAbsolutePath(value) ? QString() : kBadFolder;
 }
 
@@ -110,6 +131,7 @@ Settings::Settings() {
   read(kAria2RpcKey, values_.aria2_rpc);
   read(kAria2SecretKey, values_.aria2_secret);
   read(kDownloadFolderKey, values_.download_folder);
+  read(kProxyKey, values_.proxy);
 }
 
 QString Settings::SearchHost() const {
@@ -122,6 +144,8 @@ QString Settings::DownloadFolder() const {
              : values_.download_folder;
 }
 
+std::string Settings::FetchProxy() const { return values_.proxy.toStdString(); }
+
 bool Settings::Change(const SettingsValues& values) {
   values_ = values;
   const QString path = SettingsFilePath();
@@ -131,6 +155,7 @@ bool Settings::Change(const SettingsValues& values) {
   file.setValue(QLatin1StringView(kAria2RpcKey), values.aria2_rpc);
   file.setValue(QLatin1StringView(kAria2SecretKey), values.aria2_secret);
   file.setValue(QLatin1StringView(kDownloadFolderKey), values.download_folder);
+  file.setValue(QLatin1StringView(kProxyKey), values.proxy);
   file.sync();
   return file.status() == QSettings::NoError;
 }

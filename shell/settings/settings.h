@@ -1,10 +1,11 @@
 // The user's settings: what can change without rebuilding the program. They are kept with
-// QSettings in $XDG_CONFIG_HOME/veltrano/veltrano.conf (INI, mode 0600: it holds a secret), so a
+// QSettings in $XDG_CONFIG_HOME/veltrano/veltrano.conf (INI, mode 0600: it holds secrets), so a
 // user or an installer may also write them by hand. Read once when the window is built; a change
 // made in the 设置 dialog takes effect at once and is written back.
 #pragma once
 
 #include <QString>
+#include <string>
 
 namespace veltrano {
 
@@ -13,6 +14,7 @@ inline constexpr const char* kSearchHostKey = "search/host";
 inline constexpr const char* kAria2RpcKey = "aria2/rpc";
 inline constexpr const char* kAria2SecretKey = "aria2/secret";
 inline constexpr const char* kDownloadFolderKey = "download/folder";
+inline constexpr const char* kProxyKey = "network/proxy";
 
 // The values as set; an empty one stands for its default.
 struct SettingsValues {
@@ -20,6 +22,10 @@ struct SettingsValues {
   QString aria2_rpc;        // http(s) JSON-RPC address; default: the window's own aria2c
   QString aria2_secret;     // the RPC secret token of aria2_rpc
   QString download_folder;  // an absolute path; default: QStandardPaths::DownloadLocation
+  // http://, socks5:// or socks5h:// with [user[:password]@]host:port; default: the
+  // environment's proxy variables decide. Last, with its own initializer, so that a list of the
+  // values before it still initializes the whole.
+  QString proxy = {};
 
   bool operator==(const SettingsValues&) const = default;
 };
@@ -43,6 +49,9 @@ class Settings {
   QString SearchHost() const;
   // The folder downloads go to: the set one or the user's download folder.
   QString DownloadFolder() const;
+  // The proxy for the window's own fetches, in libcurl's form (FetchOptions::proxy): the set one,
+  // or empty for the environment's.
+  std::string FetchProxy() const;
 
   // Takes `values` at once (the caller has checked them with SettingProblem) and writes them to
   // the file, created with mode 0600 in a folder of mode 0700. Returns false when the file could

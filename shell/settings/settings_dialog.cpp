@@ -25,6 +25,8 @@ const QString kSearchHostLabel = u"搜索网站(&S)："_s;
 const QString kAria2RpcLabel = u"aria2 RPC 地址(&R)："_s;
 const QString kAria2SecretLabel = u"aria2 密钥(&K)："_s;
 const QString kDownloadFolderLabel = u"下载文件夹(&D)："_s;
+const QString kProxyLabel = u"代理(&P)："_s;
+const QString kProxyPlaceholder = u"空：按环境变量 http_proxy 等；浏览器在下次启动时换用"_s;
 const QString kBrowseCaption = u"浏览(&B)…"_s;
 const QString kOwnAria2Placeholder = u"空：由本程序启动 aria2c"_s;
 const QString kNotSaved = u"设置已生效，但未能写入 %1。"_s;
@@ -54,6 +56,7 @@ class SettingsDialog : public QDialog {
     download_folder_ =
         Field(kDownloadFolderFieldName, values.download_folder,
               QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), this);
+    proxy_ = Field(kProxyFieldName, values.proxy, kProxyPlaceholder, this);
     auto* browse = new QPushButton(kBrowseCaption, this);
     connect(browse, &QPushButton::clicked, this, [this] {
       const QString folder =
@@ -72,6 +75,7 @@ class SettingsDialog : public QDialog {
     auto* folder_label = new QLabel(kDownloadFolderLabel, this);
     folder_label->setBuddy(download_folder_);
     form->addRow(folder_label, folder_row);
+    form->addRow(kProxyLabel, proxy_);
     problem_ = new QLabel(this);
     problem_->setObjectName(QString::fromUtf8(kSettingsProblemName));
     problem_->setTextFormat(Qt::PlainText);
@@ -89,7 +93,8 @@ class SettingsDialog : public QDialog {
  private:
   void Take() {
     const SettingsValues values{search_host_->text().trimmed(), aria2_rpc_->text().trimmed(),
-                                aria2_secret_->text(), download_folder_->text().trimmed()};
+                                aria2_secret_->text(), download_folder_->text().trimmed(),
+                                proxy_->text().trimmed()};
     const struct {
       const char* key;
       const QString& value;
@@ -97,7 +102,8 @@ class SettingsDialog : public QDialog {
     } checks[] = {{kSearchHostKey, values.search_host, search_host_},
                   {kAria2RpcKey, values.aria2_rpc, aria2_rpc_},
                   {kAria2SecretKey, values.aria2_secret, aria2_secret_},
-                  {kDownloadFolderKey, values.download_folder, download_folder_}};
+                  {kDownloadFolderKey, values.download_folder, download_folder_},
+                  {kProxyKey, values.proxy, proxy_}};
     for (const auto& check : checks) {
       const QString problem = SettingProblem(check.key, check.value);
       if (problem.isEmpty()) continue;
@@ -117,6 +123,7 @@ class SettingsDialog : public QDialog {
   QLineEdit* aria2_rpc_;
   QLineEdit* aria2_secret_;
   QLineEdit* download_folder_;
+  QLineEdit* proxy_;
   QLabel* problem_;
 };
 

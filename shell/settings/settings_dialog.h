@@ -1,4 +1,5 @@
-// The 设置 dialog: the search site, the aria2 RPC address and its secret, the download folder.
+// The 设置 dialog: the search site, the aria2 RPC address and its secret, the download folder, the
+// proxy.
 #pragma once
 
 class QWidget;
@@ -13,6 +14,7 @@ inline constexpr const char* kSearchHostFieldName = "搜索网站";
 inline constexpr const char* kAria2RpcFieldName = "aria2 RPC 地址";
 inline constexpr const char* kAria2SecretFieldName = "aria2 密钥";
 inline constexpr const char* kDownloadFolderFieldName = "下载文件夹";
+inline constexpr const char* kProxyFieldName = "代理";
 inline constexpr const char* kSettingsProblemName = "设置问题";
 
 // Opens the dialog over `parent`, modal to it but without blocking the caller, showing the values

@@ -21,6 +21,7 @@
 #include "shell/menus/aria2_menu.h"
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
+#include "shell/settings/application_proxy.h"
 #include "shell/window/window_frame.h"
 
 namespace veltrano {
@@ -49,6 +50,9 @@ std::optional<bool> LetNavigationProceed() { return std::nullopt; }
 }  // namespace
 
 MainWindow::MainWindow() {
+  // Before the browser's profile is made, which reads it once. An empty setting keeps Qt's
+  // system configuration, under which the engine follows the environment's proxy variables.
+  UseProxySetting(settings_.values().proxy);
   setWindowTitle(kCaption);
   UseFixedLayoutFrame(*this);
   QIcon icon;

@@ -56,6 +56,7 @@ class ScriptProcess {
   ScriptProcess(const ScriptProcess&) = delete;
   ScriptProcess& operator=(const ScriptProcess&) = delete;
 
+  bool ok() const { return port_ > 0; }
   int port() const { return port_; }
 
  private:

@@ -85,6 +85,24 @@ class ShownWindowTest : public testing::Test {
     return menu;
   }
 
+  // Waits until a window of kind `Shown` (named `name`, unless null) belonging to the main window
+  // shows and is active, and returns it; nullptr when none did.
+  template <typename Shown>
+  Shown* ShownChild(const char* name = nullptr) {
+    const QString object_name = name != nullptr ? QString::fromUtf8(name) : QString();
+    Shown* shown = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+              shown = window_.findChild<Shown*>(object_name);
+              return shown != nullptr && shown->isVisible();
+            },
+            kGuiTimeout.count()) ||
+        !QTest::qWaitForWindowActive(shown)) {
+      return nullptr;
+    }
+    return shown;
+  }
+
   // Presses and releases `key` as the keyboard would: through the window, to the focused control.
   void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(window_.windowHandle(), key, modifiers);
