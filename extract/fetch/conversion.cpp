@@ -65,6 +65,7 @@ Conversion ConvertPage(const Text& page_address, const ConversionOptions& option
   Conversion conversion;
   conversion.http_status = fetched.fetch.http_status;
   conversion.detail = fetched.fetch.error;
+  conversion.final_address = std::move(fetched.fetch.final_address);
   conversion.failure = FailureOf(fetched.fetch, fetched.cut);
   conversion.list_found = fetched.cut.outcome != ListOutcome::kNoList;
   if (!conversion.ok()) return conversion;

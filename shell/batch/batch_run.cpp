@@ -8,20 +8,20 @@
 
 namespace veltrano {
 
-BatchRun::BatchRun(std::vector<Text> addresses, std::vector<std::string> cookies, RowHandler row,
+BatchRun::BatchRun(std::vector<Text> addresses, FetchOptions fetch, RowHandler row,
                    DoneHandler done, QObject* parent)
     : QObject(parent),
       row_(std::move(row)),
       done_(std::move(done)),
-      thread_([this, addresses = std::move(addresses), cookies = std::move(cookies)] {
-        Run(addresses, cookies);
+      thread_([this, addresses = std::move(addresses), fetch = std::move(fetch)]() mutable {
+        Run(addresses, std::move(fetch));
       }) {}
 
 BatchRun::~BatchRun() { Cancel(); }
 
-void BatchRun::Run(const std::vector<Text>& addresses, const std::vector<std::string>& cookies) {
+void BatchRun::Run(const std::vector<Text>& addresses, FetchOptions fetch) {
   ConversionOptions options;
-  options.fetch.cookies = cookies;
+  options.fetch = std::move(fetch);
   options.fetch.cancelled = [this] { return cancelled_.load(); };
   options.every_entry = true;
   // Queued calls with this object as context: Qt drops the ones still waiting when it goes.

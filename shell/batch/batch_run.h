@@ -3,7 +3,7 @@
 //
 // The pages go through RunInOrder (extract/fetch/ordered_jobs.h) on a thread of the run's own,
 // kBatchJobs at a time, each fetched as the Convert action fetches (ConvertPage, every entry, the
-// browser's cookies). Rows reach the GUI thread through queued calls, so the window and its single
+// same FetchOptions). Rows reach the GUI thread through queued calls, so the window and its single
 // Convert action go on meanwhile; an exception on a worker becomes that page's failed row.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "extract/fetch/fetch.h"
 #include "shell/batch/batch_rows.h"
 #include "text/text.h"
 
@@ -33,10 +34,11 @@ class BatchRun : public QObject {
   // Called on the GUI thread once, after the last row.
   using DoneHandler = std::function<void()>;
 
-  // Starts converting `addresses` at once, sending `cookies` (Netscape cookie-file lines) where
-  // they match. The handlers are called only while this object lives.
-  BatchRun(std::vector<Text> addresses, std::vector<std::string> cookies, RowHandler row,
-           DoneHandler done, QObject* parent);
+  // Starts converting `addresses` at once, each fetched with `fetch` (its cookies, per-hop rules
+  // and limits; its cancel check is replaced by the run's own), as the Convert action fetches.
+  // The handlers are called only while this object lives.
+  BatchRun(std::vector<Text> addresses, FetchOptions fetch, RowHandler row, DoneHandler done,
+           QObject* parent);
   // Cancels and waits for the thread, which takes about kFetchWakeInterval.
   ~BatchRun() override;
   BatchRun(const BatchRun&) = delete;
@@ -48,7 +50,7 @@ class BatchRun : public QObject {
   bool Cancelled() const { return cancelled_; }
 
  private:
-  void Run(const std::vector<Text>& addresses, const std::vector<std::string>& cookies);
+  void Run(const std::vector<Text>& addresses, FetchOptions fetch);
 
   RowHandler row_;
   DoneHandler done_;

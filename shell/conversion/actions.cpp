@@ -57,7 +57,7 @@ void ConvertPageAddress(const ActionTarget& target) {
   const Text address = NormalisePageAddress(GetEditText(target.page_address));
   SetBrowserAddress(target.browser, address);
   ConversionOptions options;
-  options.fetch.cookies = target.cookies.CookieLines();
+  target.cookies.HandTo(options.fetch);
   // The whole list comes with the same fetch, for the result box's menu.
   options.every_entry = true;
   Conversion conversion = target.jobs.Run(address, options);
