@@ -93,14 +93,14 @@ class BatchWindowTest : public test::BrowserTest {
     QTest::keyClick(menu, Qt::Key_L);
   }
 
-  // Chooses 转换本页所有链接 and returns the batch window once it shows, active.
+  // Chooses 转换本页所有链接 and returns the batch window once it shows, active, with its rows.
   BatchWindow* OpenBatch() {
     ChooseConvertEveryLink();
     BatchWindow* batch = nullptr;
     if (!QTest::qWaitFor(
             [&] {
               batch = window_.findChild<BatchWindow*>();
-              return batch != nullptr && batch->isVisible();
+              return batch != nullptr && batch->isVisible() && batch->LinksRead();
             },
             kGuiTimeout.count()) ||
         !QTest::qWaitForWindowActive(batch)) {
@@ -134,6 +134,19 @@ class BatchWindowTest : public test::BrowserTest {
     }
     throw std::logic_error(caption);
   }
+  // Serves film pages /film/0.html ... that answer after `delay`, each with its own address
+  // ftp://dl.example/N.mkv, and returns the anchors of a category page linking them, "片 N".
+  std::string ServeSlowFilms(int films, std::chrono::milliseconds delay) {
+    std::string links;
+    for (int film = 0; film < films; ++film) {
+      const std::string path = "/film/" + std::to_string(film) + ".html";
+      links += Anchor(path, "片 " + std::to_string(film));
+      server_.Serve(path, ListPage({"ftp%3A%2F%2Fdl.example%2F" + std::to_string(film) + ".mkv"})
+                              .After(delay));
+    }
+    return links;
+  }
+
   // Moves to `row` and flips its tick with Space, as the keyboard does.
   static void ToggleTick(BatchWindow& batch, int row) {
     QTableWidget& table = Table(batch);
@@ -339,12 +352,7 @@ TEST_F(BatchWindowTest, ConvertsEveryLinkOfThePageInOrderAndHandsTheAddressesOn)
 // or by Esc, ends it within a second, and no request starts after that.
 TEST_F(BatchWindowTest, CancelAtTheTenthRowStopsTheRequests) {
   constexpr int kFilms = 30;
-  std::string links;
-  for (int film = 0; film < kFilms; ++film) {
-    const std::string path = "/film/" + std::to_string(film) + ".html";
-    links += Anchor(path, "片 " + std::to_string(film));
-    server_.Serve(path, ListPage({"ftp%3A%2F%2Fdl.example%2Fa.mkv"}).After(200ms));
-  }
+  const std::string links = ServeSlowFilms(kFilms, 200ms);
   server_.Serve("/category.html", test::HtmlPage(CategoryPage(links)));
   const struct {
     const char* name;
@@ -444,12 +452,7 @@ TEST_F(BatchWindowTest, SendsAndCopiesOnlyTheTickedRows) {
 }
 
 TEST_F(BatchWindowTest, MainWindowConvertsWhileABatchRuns) {
-  std::string links;
-  for (int film = 0; film < 8; ++film) {
-    const std::string path = "/film/" + std::to_string(film) + ".html";
-    links += Anchor(path, "片 " + std::to_string(film));
-    server_.Serve(path, ListPage({"ftp%3A%2F%2Fdl.example%2Fslow.mkv"}).After(3s));
-  }
+  const std::string links = ServeSlowFilms(8, 3s);
   server_.Serve("/category.html", test::HtmlPage(CategoryPage(links)));
   server_.Serve("/single.html", ListPage({"ftp%3A%2F%2Fdl.example%2Fsingle.mkv"}));
   ASSERT_NO_FATAL_FAILURE(LoadCategory("/category.html"));
@@ -486,13 +489,7 @@ TEST_F(BatchWindowTest, MainWindowConvertsWhileABatchRuns) {
 // never again a page that already gave its row.
 TEST_F(BatchWindowTest, ContinueAfterACancelConvertsOnlyTheRest) {
   constexpr int kFilms = 16;
-  std::string links;
-  for (int film = 0; film < kFilms; ++film) {
-    const std::string path = "/film/" + std::to_string(film) + ".html";
-    links += Anchor(path, "片 " + std::to_string(film));
-    server_.Serve(
-        path, ListPage({"ftp%3A%2F%2Fdl.example%2F" + std::to_string(film) + ".mkv"}).After(200ms));
-  }
+  const std::string links = ServeSlowFilms(kFilms, 200ms);
   server_.Serve("/category.html", test::HtmlPage(CategoryPage(links)));
   ASSERT_NO_FATAL_FAILURE(LoadCategory("/category.html"));
   BatchWindow* batch = OpenBatch();

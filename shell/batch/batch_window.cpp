@@ -44,6 +44,7 @@ const QString kProgressFormat = u"%v / %m"_s;
 const QString kHeaders[BatchWindow::kColumnCount] = {u"链接文字"_s, u"页面地址"_s, u"下载地址"_s,
                                                      u"条目数"_s};
 const QString kNoLinks = u"本页没有可转换的链接。"_s;
+const QString kReadingLinks = u"正在读取本页的链接…"_s;
 const QString kCancelling = u"正在取消…"_s;
 const QString kDone = u"完成：%1 个页面中 %2 个有下载地址。"_s;
 const QString kCancelledDone = u"已取消：转换了 %1 个页面，其中 %2 个有下载地址。"_s;
@@ -90,19 +91,15 @@ qsizetype LineCount(const std::string& lines) {
 
 }  // namespace
 
-BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, PageLinks links,
-                         QWidget* owner)
-    : QDialog(owner), target_(target), links_(std::move(links.links)) {
+BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, QWidget* owner)
+    : QDialog(owner), target_(target) {
   setObjectName(QString::fromUtf8(kTitle));
   setWindowTitle(QString::fromUtf8(kTitle));
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   resize(kWindowSize);
 
-  QString count = kCountLine.arg(links_.size());
-  if (links.more) count += kMoreLinks.arg(kMaxBatchLinks);
-
-  table_ = new QTableWidget(static_cast<int>(links_.size()), kColumnCount, this);
+  table_ = new QTableWidget(0, kColumnCount, this);
   table_->setObjectName(QString::fromUtf8(kTableName));
   table_->setHorizontalHeaderLabels(QStringList(std::begin(kHeaders), std::end(kHeaders)));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -115,17 +112,6 @@ BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, 
   table_->setColumnWidth(kPageColumn, kPageColumnWidth);
   table_->setColumnWidth(kCountColumn, kCountColumnWidth);
   table_->horizontalHeader()->setSectionResizeMode(kResultColumn, QHeaderView::Stretch);
-  for (std::size_t i = 0; i < links_.size(); ++i) {
-    const int row = static_cast<int>(i);
-    QTableWidgetItem* text = Cell(links_[i].text);
-    text->setFlags(text->flags() | Qt::ItemIsUserCheckable);
-    text->setCheckState(Qt::Checked);
-    table_->setItem(row, kTextColumn, text);
-    table_->setItem(row, kPageColumn, Cell(TextToQString(links_[i].address)));
-  }
-  BatchOutcome not_yet;
-  not_yet.failure = ConversionFailure::kCancelled;
-  outcomes_.assign(links_.size(), not_yet);
   table_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(table_, &QWidget::customContextMenuRequested, this, &BatchWindow::ShowRowMenu);
   table_->installEventFilter(this);
@@ -134,20 +120,17 @@ BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, 
   connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row) { ShowPair(row); });
 
   progress_ = new QProgressBar(this);
-  progress_->setRange(0, static_cast<int>(links_.size()));
-  progress_->setValue(0);
   progress_->setFormat(kProgressFormat);
+  progress_->setVisible(false);
   progress_timer_.setSingleShot(true);
   progress_timer_.setInterval(kProgressInterval);
   connect(&progress_timer_, &QTimer::timeout, this, &BatchWindow::ShowProgress);
-  // An empty range would show as a busy bar.
-  progress_->setVisible(!links_.empty());
-  status_ = PlainLabel(links_.empty() ? kNoLinks : QString(), this);
+  status_ = PlainLabel(kReadingLinks, this);
   status_->setObjectName(QString::fromUtf8(kStatusName));
+  count_ = PlainLabel(QString(), this);
 
   start_ = new QPushButton(QString::fromUtf8(kStartCaption), this);
   start_->setDefault(true);
-  start_->setEnabled(!links_.empty());
   cancel_ = new QPushButton(QString::fromUtf8(kCancelCaption), this);
   cancel_->setEnabled(false);
   copy_ = new QPushButton(QString::fromUtf8(kCopyCaption), this);
@@ -160,7 +143,7 @@ BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, 
        std::initializer_list<QWidget*>{copy_, save_, aria2_, every_entry_, untick_no_list_}) {
     result_control->setEnabled(false);
   }
-  invert_->setEnabled(!links_.empty());
+  invert_->setEnabled(false);
   // clicked, unlike toggled, comes only from the user (a click or Alt+E), not from setChecked.
   connect(every_entry_, &QCheckBox::clicked, this, [this] { every_entry_chosen_ = true; });
   connect(invert_, &QPushButton::clicked, this, [this] {
@@ -193,7 +176,7 @@ BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, 
   buttons->addWidget(cancel_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(PlainLabel(page_title, this));
-  layout->addWidget(PlainLabel(count, this));
+  layout->addWidget(count_);
   layout->addWidget(table_);
   layout->addLayout(ticks);
   layout->addWidget(progress_);
@@ -206,7 +189,42 @@ BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, 
 
 BatchWindow::~BatchWindow() = default;
 
-bool BatchWindow::Running() const { return run_ != nullptr && !finished_; }
+void BatchWindow::ShowLinks(PageLinks links) {
+  if (links_read_) return;
+  links_read_ = true;
+  links_ = std::move(links.links);
+  QString count = kCountLine.arg(links_.size());
+  if (links.more) count += kMoreLinks.arg(kMaxBatchLinks);
+  count_->setText(count);
+  table_->setRowCount(static_cast<int>(links_.size()));
+  for (std::size_t i = 0; i < links_.size(); ++i) {
+    const int row = static_cast<int>(i);
+    QTableWidgetItem* text = Cell(links_[i].text);
+    text->setFlags(text->flags() | Qt::ItemIsUserCheckable);
+    text->setCheckState(Qt::Checked);
+    table_->setItem(row, kTextColumn, text);
+    table_->setItem(row, kPageColumn, Cell(TextToQString(links_[i].address)));
+  }
+  BatchOutcome not_yet;
+  not_yet.failure = ConversionFailure::kCancelled;
+  outcomes_.assign(links_.size(), not_yet);
+  progress_->setRange(0, static_cast<int>(links_.size()));
+  progress_->setValue(0);
+  // An empty range would show as a busy bar.
+  progress_->setVisible(!links_.empty());
+  invert_->setEnabled(!links_.empty());
+  if (links_.empty()) {
+    start_requested_ = false;
+    start_->setEnabled(false);
+    cancel_->setEnabled(false);
+    Say(kNoLinks);
+    return;
+  }
+  Say({});
+  if (std::exchange(start_requested_, false)) Start();
+}
+
+bool BatchWindow::Running() const { return start_requested_ || (run_ != nullptr && !finished_); }
 
 void BatchWindow::RefuseSecondBatch() {
   Say(kBusy);
@@ -243,6 +261,14 @@ bool BatchWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void BatchWindow::Start() {
+  if (!links_read_) {
+    // 开始 before the links are in: the run starts as they come.
+    start_requested_ = true;
+    start_->setEnabled(false);
+    cancel_->setEnabled(true);
+    cancel_->setFocus();
+    return;
+  }
   std::vector<std::size_t> rows;
   for (std::size_t row = 0; row < outcomes_.size(); ++row) {
     if (AwaitsConversion(outcomes_[row])) rows.push_back(row);
@@ -283,6 +309,13 @@ void BatchWindow::Run(std::vector<std::size_t> rows) {
 }
 
 void BatchWindow::Cancel() {
+  if (start_requested_) {
+    start_requested_ = false;
+    start_->setEnabled(true);
+    cancel_->setEnabled(false);
+    start_->setFocus();
+    return;
+  }
   if (!Running()) return;
   run_->Cancel();
   cancel_->setEnabled(false);
@@ -437,32 +470,24 @@ void ReadLinksAhead(QWidget& owner, const ActionTarget& target) {
 }
 
 void ConvertEveryLink(QWidget& owner, const ActionTarget& target) {
-  const auto running = [&owner]() -> BatchWindow* {
-    for (BatchWindow* window : owner.findChildren<BatchWindow*>(Qt::FindDirectChildrenOnly)) {
-      if (window->Running()) return window;
+  const QList<BatchWindow*> windows = owner.findChildren<BatchWindow*>(Qt::FindDirectChildrenOnly);
+  for (BatchWindow* window : windows) {
+    if (window->Running()) {
+      window->RefuseSecondBatch();
+      return;
     }
-    return nullptr;
-  };
-  if (BatchWindow* busy = running()) {
-    busy->RefuseSecondBatch();
-    return;
   }
   const QString title = target.browser.title().isEmpty() ? target.browser.url().toDisplayString()
                                                          : target.browser.title();
-  LinksAheadOf(owner).Take(
-      *target.browser.page(), [&owner, target, title, running](PageLinks links) {
-        // A batch may have started while the links were read.
-        if (BatchWindow* busy = running()) {
-          busy->RefuseSecondBatch();
-          return;
-        }
-        for (BatchWindow* ended : owner.findChildren<BatchWindow*>(Qt::FindDirectChildrenOnly)) {
-          ended->close();
-        }
-        auto* window = new BatchWindow(target, title, std::move(links), &owner);
-        window->show();
-        window->activateWindow();
-      });
+  for (BatchWindow* ended : windows) ended->close();
+  // The window opens while the links are read, which takes the engine a round trip.
+  auto* window = new BatchWindow(target, title, &owner);
+  window->show();
+  window->activateWindow();
+  LinksAheadOf(owner).Take(*target.browser.page(),
+                           [window = QPointer<BatchWindow>(window)](PageLinks links) {
+                             if (window != nullptr) window->ShowLinks(std::move(links));
+                           });
 }
 
 }  // namespace veltrano

@@ -65,13 +65,18 @@ class BatchWindow : public QDialog {
   // The text column's cells carry the rows' check boxes.
   enum Column { kTextColumn, kPageColumn, kResultColumn, kCountColumn, kColumnCount };
 
-  // A window for `links` of the page titled `page_title`, owned by `owner`; deletes itself when
-  // closed. Batches run with target.cookies; a row's pair goes to target's boxes.
-  BatchWindow(const ActionTarget& target, const QString& page_title, PageLinks links,
-              QWidget* owner);
+  // A window for the links of the page titled `page_title`, owned by `owner`, which says it reads
+  // them until ShowLinks; deletes itself when closed. Batches run with target.cookies; a row's
+  // pair goes to target's boxes.
+  BatchWindow(const ActionTarget& target, const QString& page_title, QWidget* owner);
   ~BatchWindow() override;
   BatchWindow(const BatchWindow&) = delete;
   BatchWindow& operator=(const BatchWindow&) = delete;
+
+  // Gives the window its rows, once; a 开始 pressed before starts the run now.
+  void ShowLinks(PageLinks links);
+  // Whether ShowLinks has given the rows.
+  bool LinksRead() const { return links_read_; }
 
   // Whether 开始 has been pressed and the last row has not come in yet.
   bool Running() const;
@@ -120,11 +125,15 @@ class BatchWindow : public QDialog {
   // The row of each page of the run under way, in the run's order.
   std::vector<std::size_t> run_rows_;
   bool finished_ = false;
+  bool links_read_ = false;
+  // 开始 was pressed before the links were in.
+  bool start_requested_ = false;
   // Whether the user set 包括全部条目: then a list of several no longer ticks it.
   bool every_entry_chosen_ = false;
 
   QTableWidget* table_;
   QProgressBar* progress_;
+  QLabel* count_;
   QLabel* status_;
   QPushButton* start_;
   QPushButton* cancel_;
