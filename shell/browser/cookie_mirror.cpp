@@ -77,7 +77,10 @@ void CookieMirror::HandTo(FetchOptions& fetch) const {
   for (const auto& [key, cookie] : cookies_) {
     std::string line = NetscapeCookieLine(cookie);
     if (line.empty()) continue;
-    if (cookie.sameSitePolicy() == QNetworkCookie::SameSite::Strict) {
+    // The engine's store hands cookies on without their SameSite attribute, so a cookie whose
+    // policy is not known to allow cross-site requests is kept as strictly as a Strict one.
+    const QNetworkCookie::SameSite policy = cookie.sameSitePolicy();
+    if (policy != QNetworkCookie::SameSite::Lax && policy != QNetworkCookie::SameSite::None) {
       fetch.same_site_cookies.push_back(line);
     }
     fetch.cookies.push_back(std::move(line));

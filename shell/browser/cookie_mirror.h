@@ -41,7 +41,8 @@ class CookieMirror : public QObject {
   std::vector<std::string> CookieLines() const;
 
   // Gives `fetch` the cookies the browser would consider: every CookieLine, and among them as
-  // same_site_cookies those the browser sends on same-site requests only (SameSite=Strict).
+  // same_site_cookies every cookie not known to be SameSite=Lax or None (the store does not say,
+  // so in practice all): after a redirect to another host, the fetch sends none of them.
   void HandTo(FetchOptions& fetch) const;
 
   // The "Cookie: name=value; ..." header the browser would send to `address` (matched by domain,
