@@ -86,9 +86,77 @@ TEST(BatchRows, AddressLinesGiveOneDownloadAddressALine) {
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(AddressLines(outcomes, row.every_entry), row.lines);
+    EXPECT_EQ(AddressLines(outcomes, {0, 1, 2}, row.every_entry), row.lines);
   }
-  EXPECT_EQ(AddressLines({OutcomeOf(Failed(ConversionFailure::kNoList, 200))}, false), "");
+  EXPECT_EQ(AddressLines({OutcomeOf(Failed(ConversionFailure::kNoList, 200))}, {0}, false), "");
+}
+
+// Only the rows asked for give lines, in the order asked, and a row past the end gives none.
+TEST(BatchRows, AddressLinesTakeOnlyTheRowsGiven) {
+  const std::vector<BatchOutcome> outcomes = {
+      OutcomeOf(Converted({"http%3A%2F%2Fh%2Fa"})),
+      OutcomeOf(Converted({"http%3A%2F%2Fh%2Fb"})),
+      OutcomeOf(Converted({"http%3A%2F%2Fh%2Fc"})),
+  };
+  const struct {
+    const char* name;
+    std::vector<std::size_t> rows;
+    const char* lines;
+  } kRows[] = {
+      {"none", {}, ""},
+      {"the middle one left out", {0, 2}, "http://h/a\nhttp://h/c\n"},
+      {"past the end", {1, 3}, "http://h/b\n"},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(AddressLines(outcomes, row.rows, false), row.lines);
+  }
+}
+
+// 继续 converts again what never answered; a page that answered keeps its result, and only a page
+// without a list is one 取消选择无列表的 unticks.
+TEST(BatchRows, WhichRowsAwaitConversionAndWhichHadNoList) {
+  const struct {
+    const char* name;
+    Conversion conversion;
+    bool awaits;
+    bool no_list;
+  } kRows[] = {
+      {"converted", Converted({"a"}), false, false},
+      {"cancelled or not started", Failed(ConversionFailure::kCancelled, 0), true, false},
+      {"no connection", Failed(ConversionFailure::kNoResponse, 0), true, false},
+      {"broke off", Failed(ConversionFailure::kBrokeOff, 200), true, false},
+      {"no list", Failed(ConversionFailure::kNoList, 200), false, true},
+      {"no list, not found", Failed(ConversionFailure::kNoList, 404), false, true},
+      {"list not closed", Failed(ConversionFailure::kListNotClosed, 200), false, false},
+      {"redirect refused", Failed(ConversionFailure::kRedirectFailed, 302), false, false},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const BatchOutcome outcome = OutcomeOf(row.conversion);
+    EXPECT_EQ(AwaitsConversion(outcome), row.awaits);
+    EXPECT_EQ(HadNoList(outcome), row.no_list);
+  }
+}
+
+TEST(BatchRows, RedirectedHostNamesTheHostTheFetchEndedOn) {
+  const struct {
+    const char* name;
+    const char* page;
+    const char* final_address;
+    QString shown;
+  } kRows[] = {
+      {"no request", "http://127.0.0.1:80/a", "", {}},
+      {"same host, other path", "http://127.0.0.1:80/a", "http://127.0.0.1:80/b", {}},
+      {"same host, other port", "http://127.0.0.1:80/a", "http://127.0.0.1:81/a", {}},
+      {"other host", "http://127.0.0.1:80/a", "http://127.0.0.2:80/a", QStringLiteral("127.0.0.2")},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    Conversion conversion = Converted({"a"});
+    conversion.final_address = row.final_address;
+    EXPECT_EQ(RedirectedHost(OutcomeOf(conversion), Text(row.page)), row.shown);
+  }
 }
 
 }  // namespace

@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -88,10 +93,15 @@ class BatchWindowTest : public test::BrowserTest {
     QTest::keyClick(menu, Qt::Key_L);
   }
 
-  // Chooses 转换本页所有链接 and returns the batch window once it shows, active.
+  // Chooses 转换本页所有链接 and returns the batch window once it shows, active, with its rows.
   BatchWindow* OpenBatch() {
     ChooseConvertEveryLink();
-    return ShownChild<BatchWindow>();
+    BatchWindow* batch = ShownChild<BatchWindow>();
+    if (batch == nullptr || !QTest::qWaitFor([&] { return batch->LinksRead(); },
+                                             kGuiTimeout.count())) {
+      return nullptr;
+    }
+    return batch;
   }
 
   // Presses `key` in the batch window, as the keyboard would: to its focused widget, shortcuts
@@ -119,6 +129,50 @@ class BatchWindowTest : public test::BrowserTest {
     }
     throw std::logic_error(caption);
   }
+  // Serves film pages /film/0.html ... that answer after `delay`, each with its own address
+  // ftp://dl.example/N.mkv, and returns the anchors of a category page linking them, "片 N".
+  std::string ServeSlowFilms(int films, std::chrono::milliseconds delay) {
+    std::string links;
+    for (int film = 0; film < films; ++film) {
+      const std::string path = "/film/" + std::to_string(film) + ".html";
+      links += Anchor(path, "片 " + std::to_string(film));
+      server_.Serve(path, ListPage({"ftp%3A%2F%2Fdl.example%2F" + std::to_string(film) + ".mkv"})
+                              .After(delay));
+    }
+    return links;
+  }
+
+  // Moves to `row` and flips its tick with Space, as the keyboard does.
+  static void ToggleTick(BatchWindow& batch, int row) {
+    QTableWidget& table = Table(batch);
+    table.setFocus();
+    table.setCurrentCell(row, BatchWindow::kTextColumn);
+    QTest::keyClick(&table, Qt::Key_Space);
+  }
+  static std::vector<bool> Ticks(BatchWindow& batch) {
+    QTableWidget& table = Table(batch);
+    std::vector<bool> ticks;
+    for (int row = 0; row < table.rowCount(); ++row) {
+      ticks.push_back(table.item(row, BatchWindow::kTextColumn)->checkState() == Qt::Checked);
+    }
+    return ticks;
+  }
+  // Presses Alt and `key` and waits until the status line changed.
+  static bool PressAndWaitForWord(BatchWindow& batch, Qt::Key key) {
+    const QString before = Status(batch);
+    Press(batch, key, Qt::AltModifier);
+    return QTest::qWaitFor([&] { return Status(batch) != before; }, kGuiTimeout.count());
+  }
+  // How many of the batch's requests `server` got for `path`.
+  static std::size_t BatchRequestsFor(const HttpServer& server, const std::string& path) {
+    const std::vector<std::string> heads = server.Requests();
+    return static_cast<std::size_t>(
+        std::count_if(heads.begin(), heads.end(), [&](const auto& head) {
+          return head.starts_with("GET " + path + " ") &&
+                 head.find(kUserAgent) != std::string::npos;
+        }));
+  }
+
   // Whether one of the window's labels shows `text`.
   static bool ShowsLabel(BatchWindow& batch, const QString& text) {
     const QList<QLabel*> labels = batch.findChildren<QLabel*>();
@@ -221,20 +275,28 @@ TEST_F(BatchWindowTest, ConvertsEveryLinkOfThePageInOrderAndHandsTheAddressesOn)
   EXPECT_EQ(Progress(*batch).text(), QStringLiteral("26 / 26"));
   EXPECT_EQ(BatchRequests(server_), expected.size());
 
-  // 复制全部下载地址 by Alt+C, then again with 包括全部条目 (Alt+E). A mnemonic clicks its
-  // button a moment later, as a pressed button shows itself pressed first.
+  // 包括全部条目 is ticked, a row having several entries. 复制全部下载地址 by Alt+C, then again
+  // without 包括全部条目 (Alt+E). A mnemonic clicks its button a moment later, as a pressed
+  // button shows itself pressed first.
+  auto& every_entry = *batch->findChild<QCheckBox*>();
+  EXPECT_TRUE(every_entry.isChecked());
   const auto copy = [&] {
-    const QString before = Status(*batch);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     Press(*batch, Qt::Key_C, Qt::AltModifier);
-    return QTest::qWaitFor([&] { return Status(*batch) != before; }, kGuiTimeout.count());
+    return QTest::qWaitFor(
+        [&] { return QGuiApplication::clipboard()->text() != QStringLiteral("before"); },
+        kGuiTimeout.count());
   };
+  ASSERT_TRUE(copy());
+  EXPECT_EQ(test::XClipboard(), every_line);
+  EXPECT_EQ(Status(*batch), QStringLiteral(u"已复制 %1 个下载地址。")
+                                .arg(std::count(every_line.begin(), every_line.end(), '\n')));
+  Press(*batch, Qt::Key_E, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !every_entry.isChecked(); }, kGuiTimeout.count()));
   ASSERT_TRUE(copy());
   EXPECT_EQ(test::XClipboard(), first_lines);
   Press(*batch, Qt::Key_E, Qt::AltModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return batch->findChild<QCheckBox*>()->isChecked(); },
-                              kGuiTimeout.count()));
-  ASSERT_TRUE(copy());
-  EXPECT_EQ(test::XClipboard(), every_line);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return every_entry.isChecked(); }, kGuiTimeout.count()));
 
   // 保存为文本 by Alt+F: the file picked in the dialog gets the same lines.
   const QTemporaryDir folder;
@@ -257,6 +319,16 @@ TEST_F(BatchWindowTest, ConvertsEveryLinkOfThePageInOrderAndHandsTheAddressesOn)
   std::ifstream saved(path.toStdString(), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), every_line);
 
+  // 取消选择无列表的 (Alt+N) unticks the pages without a list, the missing one included; 反选
+  // (Alt+I) flips every tick.
+  std::vector<bool> ticks(expected.size(), true);
+  ticks[2] = ticks[3] = false;
+  Press(*batch, Qt::Key_N, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Ticks(*batch) == ticks; }, kGuiTimeout.count()));
+  ticks.flip();
+  Press(*batch, Qt::Key_I, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Ticks(*batch) == ticks; }, kGuiTimeout.count()));
+
   // A double-click on a row puts its page address and result into 编辑框1 and 编辑框2.
   const QRect second_row = table.visualItemRect(table.item(1, BatchWindow::kTextColumn));
   // The first click of the two, then the second, which arrives as the double-click.
@@ -276,12 +348,7 @@ TEST_F(BatchWindowTest, ConvertsEveryLinkOfThePageInOrderAndHandsTheAddressesOn)
 // or by Esc, ends it within a second, and no request starts after that.
 TEST_F(BatchWindowTest, CancelAtTheTenthRowStopsTheRequests) {
   constexpr int kFilms = 30;
-  std::string links;
-  for (int film = 0; film < kFilms; ++film) {
-    const std::string path = "/film/" + std::to_string(film) + ".html";
-    links += Anchor(path, "片 " + std::to_string(film));
-    server_.Serve(path, ListPage({"ftp%3A%2F%2Fdl.example%2Fa.mkv"}).After(200ms));
-  }
+  const std::string links = ServeSlowFilms(kFilms, 200ms);
   server_.Serve("/category.html", test::HtmlPage(CategoryPage(links)));
   const struct {
     const char* name;
@@ -320,9 +387,9 @@ TEST_F(BatchWindowTest, CancelAtTheTenthRowStopsTheRequests) {
 
 // A batch holds no input of the main window: its Convert works meanwhile, and a second batch is
 // refused with a word while the first runs; the batch window closes with the main window.
-// 全部发送到 aria2 hands every address to aria2 in one call, each with its film page as referer,
-// and the files arrive under their names.
-TEST_F(BatchWindowTest, SendsEveryAddressToAria2) {
+// 全部发送到 aria2 hands the ticked rows' addresses to aria2 in one call, each with its film page
+// as referer, and the files arrive under their names; an unticked row is neither sent nor copied.
+TEST_F(BatchWindowTest, SendsAndCopiesOnlyTheTickedRows) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const test::Aria2Daemon aria2(QStringLiteral("batch-secret"), folder.path());
@@ -333,8 +400,10 @@ TEST_F(BatchWindowTest, SendsEveryAddressToAria2) {
     std::string page;
     std::string file;
     std::string bytes;
-  } kFilms[] = {{"/film/a.html", "/files/a.mkv", "first film"},
-                {"/film/b.html", "/files/b.mkv", "second film"}};
+    bool ticked;
+  } kFilms[] = {{"/film/a.html", "/files/a.mkv", "first film", true},
+                {"/film/b.html", "/files/b.mkv", "second film", false},
+                {"/film/c.html", "/files/c.mkv", "third film", true}};
   std::string links;
   for (const auto& film : kFilms) {
     links += Anchor(film.page, film.page);
@@ -349,8 +418,16 @@ TEST_F(BatchWindowTest, SendsEveryAddressToAria2) {
   Press(*batch, Qt::Key_Return);
   ASSERT_TRUE(WaitUntilEnded(*batch));
 
-  Press(*batch, Qt::Key_W, Qt::AltModifier);
+  ToggleTick(*batch, 1);
+  ASSERT_EQ(Ticks(*batch), (std::vector<bool>{true, false, true}));
+  ASSERT_TRUE(PressAndWaitForWord(*batch, Qt::Key_C));
+  const std::string files = "http://127.0.0.1:" + std::to_string(server_.port()) + "/files/";
+  EXPECT_EQ(test::XClipboard(), files + "a.mkv\n" + files + "c.mkv\n");
+
+  ASSERT_TRUE(PressAndWaitForWord(*batch, Qt::Key_W));
+  EXPECT_EQ(Status(*batch), QStringLiteral(u"已发送 2 个到 aria2"));
   for (const auto& film : kFilms) {
+    if (!film.ticked) continue;
     const std::string path = folder.path().toStdString() + film.file.substr(6);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return test::FileContent(path) == film.bytes; }, kGuiTimeout.count()))
@@ -358,21 +435,20 @@ TEST_F(BatchWindowTest, SendsEveryAddressToAria2) {
   }
   for (const auto& film : kFilms) {
     const std::vector<std::string> heads = server_.Requests();
-    EXPECT_TRUE(std::any_of(heads.begin(), heads.end(), [&](const std::string& head) {
-      return head.starts_with("GET " + film.file) &&
-             head.find("Referer: " + server_.Url(film.page) + "\r\n") != std::string::npos;
-    })) << film.file;
+    EXPECT_EQ(std::any_of(heads.begin(), heads.end(),
+                          [&](const std::string& head) {
+                            return head.starts_with("GET " + film.file) &&
+                                   head.find("Referer: " + server_.Url(film.page) + "\r\n") !=
+                                       std::string::npos;
+                          }),
+              film.ticked)
+        << film.file;
   }
   window_.UserSettings().Change({});
 }
 
 TEST_F(BatchWindowTest, MainWindowConvertsWhileABatchRuns) {
-  std::string links;
-  for (int film = 0; film < 8; ++film) {
-    const std::string path = "/film/" + std::to_string(film) + ".html";
-    links += Anchor(path, "片 " + std::to_string(film));
-    server_.Serve(path, ListPage({"ftp%3A%2F%2Fdl.example%2Fslow.mkv"}).After(3s));
-  }
+  const std::string links = ServeSlowFilms(8, 3s);
   server_.Serve("/category.html", test::HtmlPage(CategoryPage(links)));
   server_.Serve("/single.html", ListPage({"ftp%3A%2F%2Fdl.example%2Fsingle.mkv"}));
   ASSERT_NO_FATAL_FAILURE(LoadCategory("/category.html"));
@@ -403,6 +479,165 @@ TEST_F(BatchWindowTest, MainWindowConvertsWhileABatchRuns) {
   window_.close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, kGuiTimeout.count()));
   EXPECT_LT(clock.elapsed(), 1000);
+}
+
+// 取消 part-way leaves rows without a result: 开始 reads 继续 then, and converts those rows only,
+// never again a page that already gave its row.
+TEST_F(BatchWindowTest, ContinueAfterACancelConvertsOnlyTheRest) {
+  constexpr int kFilms = 16;
+  const std::string links = ServeSlowFilms(kFilms, 200ms);
+  server_.Serve("/category.html", test::HtmlPage(CategoryPage(links)));
+  ASSERT_NO_FATAL_FAILURE(LoadCategory("/category.html"));
+  BatchWindow* batch = OpenBatch();
+  ASSERT_NE(batch, nullptr);
+  Press(*batch, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Progress(*batch).value() >= 4; }, kGuiTimeout.count()));
+  Press(*batch, Qt::Key_Escape);
+  ASSERT_TRUE(WaitUntilEnded(*batch));
+
+  QTableWidget& table = Table(*batch);
+  std::vector<std::string> done;
+  for (int film = 0; film < kFilms; ++film) {
+    if (table.item(film, BatchWindow::kResultColumn)->text().startsWith(u"ftp://")) {
+      done.push_back("/film/" + std::to_string(film) + ".html");
+    }
+  }
+  ASSERT_GE(done.size(), 4u);
+  ASSERT_LT(done.size(), static_cast<std::size_t>(kFilms));
+  QPushButton& start = Button(*batch, BatchWindow::kContinueCaption);
+  EXPECT_TRUE(start.isEnabled());
+
+  Press(*batch, Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return batch->Running(); }, kGuiTimeout.count()));
+  ASSERT_TRUE(WaitUntilEnded(*batch));
+  for (int film = 0; film < kFilms; ++film) {
+    SCOPED_TRACE(film);
+    EXPECT_EQ(table.item(film, BatchWindow::kResultColumn)->text(),
+              QStringLiteral("ftp://dl.example/%1.mkv").arg(film));
+  }
+  for (const std::string& path : done) EXPECT_EQ(BatchRequestsFor(server_, path), 1u) << path;
+  EXPECT_EQ(Progress(*batch).text(), QStringLiteral("16 / 16"));
+  EXPECT_FALSE(start.isEnabled()) << "nothing is left to convert";
+}
+
+// 重试 in a row's context menu converts that page alone again: a page that had no list the first
+// time gives its address now, and no other page is fetched again.
+TEST_F(BatchWindowTest, RetryConvertsTheOneRowAgain) {
+  server_.Serve("/film/a.html", ListPage({"ftp%3A%2F%2Fdl.example%2Fa.mkv"}));
+  server_.Serve("/film/b.html", test::HtmlPage("<p>not yet</p>"));
+  server_.Serve("/category.html", test::HtmlPage(CategoryPage(Anchor("/film/a.html", "a") +
+                                                              Anchor("/film/b.html", "b"))));
+  ASSERT_NO_FATAL_FAILURE(LoadCategory("/category.html"));
+  BatchWindow* batch = OpenBatch();
+  ASSERT_NE(batch, nullptr);
+  Press(*batch, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntilEnded(*batch));
+  QTableWidget& table = Table(*batch);
+  ASSERT_EQ(table.item(1, BatchWindow::kResultColumn)->text(), QStringLiteral(u"没有下载地址"));
+
+  server_.Serve("/film/b.html", ListPage({"ftp%3A%2F%2Fdl.example%2Fb.mkv"}));
+  const QPoint spot = table.visualItemRect(table.item(1, BatchWindow::kPageColumn)).center();
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, spot);
+  QContextMenuEvent request(QContextMenuEvent::Mouse, spot, table.viewport()->mapToGlobal(spot));
+  QCoreApplication::sendEvent(table.viewport(), &request);
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
+      kGuiTimeout.count()));
+  QTest::keyClick(menu, Qt::Key_R);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return table.item(1, BatchWindow::kResultColumn)->text() ==
+               QStringLiteral("ftp://dl.example/b.mkv");
+      },
+      kGuiTimeout.count()));
+  ASSERT_TRUE(WaitUntilEnded(*batch));
+  EXPECT_EQ(table.item(0, BatchWindow::kResultColumn)->text(),
+            QStringLiteral("ftp://dl.example/a.mkv"));
+  EXPECT_EQ(BatchRequestsFor(server_, "/film/a.html"), 1u);
+  EXPECT_EQ(BatchRequestsFor(server_, "/film/b.html"), 2u);
+}
+
+// A page's text that would read reversed or break a line is shown with those characters as
+// escapes, in the cells, their tooltips and the page's title, as in the boxes.
+TEST_F(BatchWindowTest, PageTextShowsBidiControlsAsEscapes) {
+  // U+202E (right-to-left override) is E2 80 AE in UTF-8.
+  server_.Serve("/film/a.html", ListPage({"http%3A%2F%2Fdl.example%2F%E2%80%AEvkm.exe"}));
+  server_.Serve("/category.html",
+                test::HtmlPage(CategoryPage(Anchor("/film/a.html", "\xE2\x80\xAEtxt.exe") +
+                                            Anchor("/film/b.html", "b"))));
+  server_.Serve("/film/b.html", test::HtmlPage("<p>none</p>"));
+  ASSERT_NO_FATAL_FAILURE(LoadCategory("/category.html"));
+  Viewer().page()->runJavaScript(QStringLiteral("document.title = '\u202Eeltit'"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer().title() == QStringLiteral(u"\u202Eeltit"); },
+                              kGuiTimeout.count()));
+  BatchWindow* batch = OpenBatch();
+  ASSERT_NE(batch, nullptr);
+  EXPECT_TRUE(ShowsLabel(*batch, QStringLiteral("%E2%80%AEeltit")));
+  Press(*batch, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntilEnded(*batch));
+  QTableWidget& table = Table(*batch);
+  const struct {
+    const char* name;
+    int row;
+    int column;
+    QString shown;
+  } kCells[] = {
+      {"link text", 0, BatchWindow::kTextColumn, QStringLiteral("%E2%80%AEtxt.exe")},
+      {"address", 0, BatchWindow::kResultColumn,
+       QStringLiteral("http://dl.example/%E2%80%AEvkm.exe")},
+  };
+  for (const auto& cell : kCells) {
+    SCOPED_TRACE(cell.name);
+    const QTableWidgetItem* item = table.item(cell.row, cell.column);
+    EXPECT_EQ(item->text(), cell.shown);
+    EXPECT_EQ(item->toolTip(), cell.shown);
+  }
+}
+
+// A same-host link that redirects to another host: that host gets none of its cookies, the
+// SameSite=Strict one above all, which a browser following the link would not send either, and
+// the row names the host the page ended on. The browser's cookie store does not tell a cookie's
+// SameSite policy, so the Lax one stays behind too.
+TEST_F(BatchWindowTest, ARedirectToAnotherHostTakesNoSameSiteCookieAndMarksTheRow) {
+  HttpServer other_host("127.0.0.2");
+  other_host.Serve(
+      "/set", Reply::Close(test::HttpResponse("200 OK", "<title>set</title>",
+                                              "Content-Type: text/html\r\n"
+                                              "Set-Cookie: strict=1; Path=/; SameSite=Strict\r\n"
+                                              "Set-Cookie: lax=1; Path=/; SameSite=Lax\r\n")));
+  other_host.Serve("/film.html", ListPage({"ftp%3A%2F%2Fdl.example%2Fthere.mkv"}));
+  server_.Serve("/away.html",
+                Reply::Close(test::HttpResponse(
+                    "302 Found", "", "Location: " + other_host.Url("/film.html") + "\r\n")));
+  server_.Serve("/category.html", test::HtmlPage(CategoryPage(Anchor("/away.html", "away"))));
+  Load(other_host.Url("/set"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::vector<std::string> lines = window_.BrowserCookies().CookieLines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                 return line.starts_with("127.0.0.2\t");
+               }) == 2;
+      },
+      kGuiTimeout.count()));
+  ASSERT_NO_FATAL_FAILURE(LoadCategory("/category.html"));
+  BatchWindow* batch = OpenBatch();
+  ASSERT_NE(batch, nullptr);
+  Press(*batch, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntilEnded(*batch));
+
+  QTableWidget& table = Table(*batch);
+  EXPECT_EQ(table.item(0, BatchWindow::kResultColumn)->text(),
+            QStringLiteral("ftp://dl.example/there.mkv"));
+  EXPECT_EQ(
+      table.item(0, BatchWindow::kPageColumn)->text(),
+      QString::fromStdString(server_.Url("/away.html")) + QStringLiteral(u"（转到 127.0.0.2）"));
+  const std::vector<std::string> heads = other_host.Requests();
+  const auto fetched = std::find_if(heads.begin(), heads.end(), [](const std::string& head) {
+    return head.starts_with("GET /film.html ");
+  });
+  ASSERT_NE(fetched, heads.end());
+  EXPECT_EQ(fetched->find("Cookie:"), std::string::npos) << *fetched;
 }
 
 }  // namespace

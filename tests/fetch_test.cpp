@@ -637,6 +637,59 @@ TEST(Fetch, SecureCookiesGoOverHttpsOnlyDecidedAtEveryHop) {
   }
 }
 
+// A browser sends no SameSite=Strict cookie after a redirect from another site: once a hop leaves
+// the first request's host, the same-site cookies stay behind, also when a later hop comes back.
+// Cookies of other kinds still go wherever they match.
+TEST(Fetch, SameSiteCookiesGoOnlyWhileTheFetchStaysOnItsFirstHost) {
+  const std::string kFirstBoth = "as=v; al=v";  // libcurl sends the cookie handed last first
+  const std::string kOtherBoth = "bs=v; bl=v";
+  const struct {
+    const char* name;
+    bool start_other;
+    std::string start_target;
+    std::vector<std::string> first_cookies;  // each request 127.0.0.1 got: its Cookie value
+    std::vector<std::string> other_cookies;  // the same for 127.0.0.2
+  } cases[] = {
+      {"no redirect", false, "/page", {kFirstBoth}, {}},
+      {"a redirect on the same host", false, "/to-page", {kFirstBoth, kFirstBoth}, {}},
+      {"a redirect to another host", false, "/to-other", {kFirstBoth}, {"bl=v"}},
+      {"to another host and back", false, "/to-other-and-back", {kFirstBoth, "al=v"}, {"bl=v"}},
+      {"starting on the other host", true, "/page", {}, {kOtherBoth}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server;
+    HttpServer other_host("127.0.0.2");
+    for (HttpServer* host : {&server, &other_host}) {
+      host->Serve("/page", Reply::Close(HttpResponse("200 OK", "page")));
+    }
+    server.Serve("/to-page", Reply::Close(RedirectTo(server.Url("/page"))));
+    server.Serve("/to-other", Reply::Close(RedirectTo(other_host.Url("/page"))));
+    server.Serve("/to-other-and-back", Reply::Close(RedirectTo(other_host.Url("/back"))));
+    other_host.Serve("/back", Reply::Close(RedirectTo(server.Url("/page"))));
+    FetchOptions options = TestOptions();
+    options.cookies = {
+        CookieLine("127.0.0.1", "FALSE", "al"), CookieLine("127.0.0.1", "FALSE", "as"),
+        CookieLine("127.0.0.2", "FALSE", "bl"), CookieLine("127.0.0.2", "FALSE", "bs")};
+    options.same_site_cookies = {options.cookies[1], options.cookies[3]};
+    const HttpServer& start = c.start_other ? other_host : server;
+    const WholeFetch result = Fetch(Text(start.Url(c.start_target)), options);
+    EXPECT_EQ(result.body, "page") << result.error;
+    const auto cookie_values = [](const HttpServer& host) {
+      std::vector<std::string> values;
+      for (const std::string& request : host.Requests()) {
+        const std::size_t at = request.find("Cookie: ");
+        values.push_back(at == std::string::npos
+                             ? std::string()
+                             : request.substr(at + 8, request.find("\r\n", at) - at - 8));
+      }
+      return values;
+    };
+    EXPECT_EQ(cookie_values(server), c.first_cookies);
+    EXPECT_EQ(cookie_values(other_host), c.other_cookies);
+  }
+}
+
 // Waits until `server` has received its first request, or a few seconds passed.
 void AwaitRequest(const HttpServer& server) {
   const auto deadline = std::chrono::steady_clock::now() + 5s;

@@ -56,6 +56,7 @@ Conversion ConversionOf(const FetchResult& fetch, ListCut cut) {
   Conversion conversion;
   conversion.http_status = fetch.http_status;
   conversion.detail = fetch.error;
+  conversion.final_address = fetch.final_address;
   conversion.failure = FailureOf(fetch, cut);
   conversion.list_found = cut.outcome != ListOutcome::kNoList;
   if (!conversion.ok()) return conversion;

@@ -50,6 +50,9 @@ struct Conversion {
   bool list_found = false;
   // The HTTP client's own words on what went wrong, empty when the fetch completed.
   std::string detail;
+  // The address of the last request, after every redirect (FetchResult::final_address); empty
+  // when none was sent.
+  std::string final_address;
 
   bool ok() const { return failure == ConversionFailure::kNone; }
 };

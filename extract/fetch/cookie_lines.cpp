@@ -15,7 +15,34 @@ constexpr int kFieldsBeforeSecure = 3;
 constexpr std::ptrdiff_t kFewestFields = 6;
 constexpr std::ptrdiff_t kMostFields = 7;
 
+constexpr std::size_t kPathField = 2;
+constexpr std::size_t kNameField = 5;
+
+// The `index`th tab-separated field of `line`, empty past the last.
+std::string_view Field(std::string_view line, std::size_t index) {
+  for (; index > 0; --index) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return {};
+    line.remove_prefix(tab + 1);
+  }
+  return line.substr(0, line.find('\t'));
+}
+
+// The domain field without the engine's HttpOnly marker and the subdomain dot.
+std::string_view BareDomain(std::string_view line) {
+  std::string_view domain = Field(line, 0);
+  if (domain.starts_with(kHttpOnlyPrefix)) domain.remove_prefix(kHttpOnlyPrefix.size());
+  if (domain.starts_with('.')) domain.remove_prefix(1);
+  return domain;
+}
+
 }  // namespace
+
+bool IsSameCookie(std::string_view a, std::string_view b) {
+  return ascii::EqualsIgnoringCase(BareDomain(a), BareDomain(b)) &&
+         Field(a, kPathField) == Field(b, kPathField) &&
+         Field(a, kNameField) == Field(b, kNameField);
+}
 
 bool IsSecureCookie(std::string_view line) {
   std::size_t start = 0;

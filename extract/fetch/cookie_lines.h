@@ -20,4 +20,8 @@ std::optional<std::string_view> CookieLineToHand(std::string_view line);
 // (any case). Only the flag is read.
 bool IsSecureCookie(std::string_view line);
 
+// Whether two Netscape cookie lines name the same cookie: the same domain (case and a leading
+// "." or "#HttpOnly_" aside), path and name. Values, flags and expiry are not compared.
+bool IsSameCookie(std::string_view a, std::string_view b);
+
 }  // namespace veltrano

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "extract/download_address.h"
 #include "extract/fetch/ascii.h"
@@ -70,24 +73,28 @@ bool HasHttpScheme(std::string_view address) {
   return EqualsIgnoringCase(scheme, "http") || EqualsIgnoringCase(scheme, "https");
 }
 
-// A plain-http address of a host libcurl treats as a secure context. Parsed by libcurl itself;
-// an address it cannot parse counts as loopback, so secure cookies are held back.
-bool IsPlainHttpToLoopback(const std::string& url) {
-  if (!EqualsIgnoringCase(SchemeOf(url), "http")) return false;
+// `url`'s host as libcurl parses it, without one trailing dot (libcurl drops it before it
+// matches cookies or hosts); nothing when libcurl cannot parse it.
+std::optional<std::string> HostOf(const std::string& url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
   char* host = nullptr;
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
       curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
-    return true;
+    return std::nullopt;
   }
-  std::string_view host_name(host);
-  // libcurl drops one trailing dot before it decides, so "localhost." counts too.
-  if (host_name.size() > 1 && host_name.back() == '.') host_name.remove_suffix(1);
-  const bool loopback =
-      std::any_of(std::begin(kLoopbackHosts), std::end(kLoopbackHosts),
-                  [&](std::string_view h) { return EqualsIgnoringCase(h, host_name); });
+  std::string host_name(host);
   curl_free(host);
-  return loopback;
+  if (host_name.size() > 1 && host_name.back() == '.') host_name.pop_back();
+  return host_name;
+}
+
+// A plain-http address of a host libcurl treats as a secure context. An address libcurl cannot
+// parse counts as loopback, so secure cookies are held back.
+bool IsPlainHttpToLoopback(const std::string& url) {
+  if (!EqualsIgnoringCase(SchemeOf(url), "http")) return false;
+  const std::optional<std::string> host = HostOf(url);
+  return !host || std::any_of(std::begin(kLoopbackHosts), std::end(kLoopbackHosts),
+                              [&](std::string_view h) { return EqualsIgnoringCase(h, *host); });
 }
 
 // Where the response stands, as the header lines tell it.
@@ -110,6 +117,11 @@ struct Transfer {
   bool sink_done = false;
   // Secure cookies taken out of the engine for a hop that must not carry them (Netscape lines).
   std::vector<std::string> withheld_cookies{};
+  // FetchOptions::same_site_cookies, and the first request's host they stay with (nothing
+  // before that request, or when libcurl could not parse its address).
+  const std::vector<std::string>* same_site_cookies = nullptr;
+  std::optional<std::string> first_host{};
+  bool left_first_host = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -203,25 +215,51 @@ class Options {
   std::string refusal_;
 };
 
-// Moves every secure cookie from the engine to `withheld`, cookies a response set included. False
-// when libcurl refuses.
-bool WithholdSecureCookies(CURL* curl, std::vector<std::string>& withheld) {
+// Moves every cookie of the engine that `leaves` picks to `moved`, cookies a response set
+// included. False when libcurl refuses.
+bool MoveCookiesOut(CURL* curl, const std::function<bool(std::string_view)>& leaves,
+                    std::vector<std::string>& moved) {
   curl_slist* listed = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &listed) != CURLE_OK) return false;
   const std::unique_ptr<curl_slist, ListDeleter> all(listed);
   std::vector<std::string> kept;
-  bool any_secure = false;
+  bool any_leaves = false;
   for (const curl_slist* cookie = all.get(); cookie != nullptr; cookie = cookie->next) {
-    const bool secure = IsSecureCookie(cookie->data);
-    any_secure = any_secure || secure;
-    (secure ? withheld : kept).emplace_back(cookie->data);
+    const bool leaving = leaves(cookie->data);
+    any_leaves = any_leaves || leaving;
+    (leaving ? moved : kept).emplace_back(cookie->data);
   }
-  if (!any_secure) return true;
+  if (!any_leaves) return true;
   // The engine can only be emptied whole, so the others go back in.
   if (curl_easy_setopt(curl, CURLOPT_COOKIELIST, kEraseAllCookies) != CURLE_OK) return false;
   return std::all_of(kept.begin(), kept.end(), [&](const std::string& cookie) {
     return curl_easy_setopt(curl, CURLOPT_COOKIELIST, cookie.c_str()) == CURLE_OK;
   });
+}
+
+// libcurl matches cookies by domain alone and knows nothing of SameSite. A hop to another host
+// than the first request's is cross-site, so the same-site cookies leave the engine for the rest
+// of the fetch, also when a later hop comes back. False when libcurl refuses.
+bool DropSameSiteCookiesOffHost(Transfer& transfer, const std::string& url) {
+  if (transfer.same_site_cookies == nullptr || transfer.same_site_cookies->empty() ||
+      transfer.left_first_host) {
+    return true;
+  }
+  const std::optional<std::string> host = HostOf(url);
+  if (!transfer.first_host) {
+    transfer.first_host = host.value_or(std::string());
+    if (host) return true;
+  } else if (host && EqualsIgnoringCase(*host, *transfer.first_host)) {
+    return true;
+  }
+  transfer.left_first_host = true;
+  const auto same_site = [&transfer](std::string_view line) {
+    return std::any_of(transfer.same_site_cookies->begin(), transfer.same_site_cookies->end(),
+                       [line](const std::string& kept) { return IsSameCookie(line, kept); });
+  };
+  std::erase_if(transfer.withheld_cookies, same_site);
+  std::vector<std::string> dropped;
+  return MoveCookiesOut(transfer.handle, same_site, dropped);
 }
 
 // Called by libcurl right before it sends each request: the first and that of every redirect hop.
@@ -232,11 +270,11 @@ int BeforeRequest(void* user, char* /*remote_ip*/, char* /*local_ip*/, int /*rem
   auto* transfer = static_cast<Transfer*>(user);
   char* url = nullptr;
   if (curl_easy_getinfo(transfer->handle, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK ||
-      url == nullptr) {
+      url == nullptr || !DropSameSiteCookiesOffHost(*transfer, url)) {
     return CURL_PREREQFUNC_ABORT;
   }
   if (IsPlainHttpToLoopback(url)) {
-    return WithholdSecureCookies(transfer->handle, transfer->withheld_cookies)
+    return MoveCookiesOut(transfer->handle, IsSecureCookie, transfer->withheld_cookies)
                ? CURL_PREREQFUNC_OK
                : CURL_PREREQFUNC_ABORT;
   }
@@ -260,6 +298,7 @@ void SetCookies(Options& set, const FetchOptions& options, Transfer& transfer) {
       set.Set(CURLOPT_COOKIELIST, std::string(*handed).c_str(), kCannotTakeCookies);
     }
   }
+  transfer.same_site_cookies = &options.same_site_cookies;
   set.Set(CURLOPT_PREREQFUNCTION, BeforeRequest, kCannotTakeCookies);
   set.Set(CURLOPT_PREREQDATA, &transfer, kCannotTakeCookies);
 }

@@ -58,6 +58,11 @@ struct FetchOptions {
   // over plain http never, loopback hosts included (libcurl alone would send them there). Cookies
   // a response sets live only as long as the fetch.
   std::vector<std::string> cookies;
+  // Of `cookies`, those kept for same-site requests only (the browser's SameSite=Strict), as the
+  // same lines. They go while the fetch stays on the host of its first request; from the first
+  // hop to another host on, none of them goes, as a browser sends none after a cross-site
+  // redirect.
+  std::vector<std::string> same_site_cookies;
   // Whether the server's TLS certificate and host name are verified.
   bool verify_tls = true;
   // A PEM file of CA certificates to verify servers with instead of the system's bundle, so a

@@ -1,9 +1,12 @@
 #include "shell/batch/batch_rows.h"
 
+#include <QUrl>
 #include <functional>
 #include <utility>
 
 #include "extract/download_address.h"
+#include "shell/controls/display_text.h"
+#include "shell/controls/text_conversion.h"
 #include "shell/conversion/failure_wording.h"
 
 namespace veltrano {
@@ -20,6 +23,7 @@ BatchOutcome OutcomeOf(Conversion conversion) {
   outcome.failure = conversion.failure;
   outcome.http_status = conversion.http_status;
   outcome.reason_detail = DescribeFailure(conversion);
+  outcome.final_address = std::move(conversion.final_address);
   if (!conversion.ok()) return outcome;
   outcome.address = std::move(conversion.first.address);
   outcome.entry_count = conversion.entries.size();
@@ -41,6 +45,35 @@ QString ReasonOf(const BatchOutcome& outcome) {
   return ShortFailureReason(outcome.failure, outcome.http_status);
 }
 
+bool AwaitsConversion(const BatchOutcome& outcome) {
+  switch (outcome.failure) {
+    case ConversionFailure::kCancelled:
+    case ConversionFailure::kNoResponse:
+    case ConversionFailure::kBrokeOff:
+      return true;
+    case ConversionFailure::kNone:
+    case ConversionFailure::kUnsupportedAddress:
+    case ConversionFailure::kRedirectFailed:
+    case ConversionFailure::kNoList:
+    case ConversionFailure::kListNotClosed:
+    case ConversionFailure::kEmptyEntry:
+    case ConversionFailure::kEntryTooLong:
+      return false;
+  }
+  return false;
+}
+
+bool HadNoList(const BatchOutcome& outcome) {
+  return outcome.failure == ConversionFailure::kNoList;
+}
+
+QString RedirectedHost(const BatchOutcome& outcome, const Text& page) {
+  if (outcome.final_address.empty()) return {};
+  const QString final_host = QUrl(QString::fromStdString(outcome.final_address)).host();
+  if (final_host.isEmpty() || final_host == TextToUrl(page).host()) return {};
+  return Displayable(final_host);
+}
+
 QString EntryCountOf(const BatchOutcome& outcome) {
   QString column;
   if (outcome.entry_count >= 2 || outcome.entries_truncated) {
@@ -52,9 +85,11 @@ QString EntryCountOf(const BatchOutcome& outcome) {
   return column.isEmpty() ? mark : column + u' ' + mark;
 }
 
-void ForEachAddress(const std::vector<BatchOutcome>& outcomes, bool every_entry,
+void ForEachAddress(const std::vector<BatchOutcome>& outcomes, const std::vector<std::size_t>& rows,
+                    bool every_entry,
                     const std::function<void(std::size_t row, const Text& address)>& take) {
-  for (std::size_t row = 0; row < outcomes.size(); ++row) {
+  for (const std::size_t row : rows) {
+    if (row >= outcomes.size()) continue;
     const BatchOutcome& outcome = outcomes[row];
     if (!outcome.ok()) continue;
     if (!every_entry) {
@@ -67,9 +102,10 @@ void ForEachAddress(const std::vector<BatchOutcome>& outcomes, bool every_entry,
   }
 }
 
-std::string AddressLines(const std::vector<BatchOutcome>& outcomes, bool every_entry) {
+std::string AddressLines(const std::vector<BatchOutcome>& outcomes,
+                         const std::vector<std::size_t>& rows, bool every_entry) {
   std::string lines;
-  ForEachAddress(outcomes, every_entry, [&lines](std::size_t, const Text& address) {
+  ForEachAddress(outcomes, rows, every_entry, [&lines](std::size_t, const Text& address) {
     lines += DownloadAddress(address);
     lines += '\n';
   });

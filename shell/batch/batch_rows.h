@@ -37,6 +37,8 @@ struct BatchOutcome {
   bool entries_truncated = false;
   // Whether the list came from the browser's copy of the page, the site having refused the fetch.
   bool via_browser = false;
+  // Where the fetch ended after its redirects; empty when no request went out.
+  std::string final_address;
 
   bool ok() const { return failure == ConversionFailure::kNone; }
 };
@@ -48,18 +50,31 @@ BatchOutcome OutcomeOf(Conversion conversion);
 // status when it was not a success; empty when it gave one.
 QString ReasonOf(const BatchOutcome& outcome);
 
+// Whether the row still waits for a conversion: never fetched, cancelled, or fetched without any
+// page arriving (no connection, or the page broke off). 继续 converts these rows again; a page
+// that answered, with or without a list, has its result.
+bool AwaitsConversion(const BatchOutcome& outcome);
+
+// Whether the page answered but had no download list: the rows 取消选择无列表的 unticks.
+bool HadNoList(const BatchOutcome& outcome);
+
+// The host the page's fetch ended on when a redirect took it away from `page`'s host, as shown
+// to the user; empty when it stayed or no request went out.
+QString RedirectedHost(const BatchOutcome& outcome, const Text& page);
+
 // The entry count column: empty for a list of one, "N" for several, "N+" when the list went on;
 // then kViaBrowserMark for a list from the browser's copy.
 QString EntryCountOf(const BatchOutcome& outcome);
 
-// Calls `take` with each address the outcomes gave, in order, and the index of its outcome: each
-// one's first address, or with `every_entry` each non-empty address it keeps. Failed outcomes give
-// none.
-void ForEachAddress(const std::vector<BatchOutcome>& outcomes, bool every_entry,
+// Calls `take` with each address the outcomes at `rows` gave, in the order of `rows`, and the
+// index of its outcome: each one's first address, or with `every_entry` each non-empty address
+// it keeps. Failed outcomes and indices past the end give none.
+void ForEachAddress(const std::vector<BatchOutcome>& outcomes, const std::vector<std::size_t>& rows,
+                    bool every_entry,
                     const std::function<void(std::size_t row, const Text& address)>& take);
 
-// One DownloadAddress line, ending in "\n", for each outcome that gave an address, in order: its
-// first address, or with `every_entry` each non-empty address it keeps. Pure ASCII.
-std::string AddressLines(const std::vector<BatchOutcome>& outcomes, bool every_entry);
+// One DownloadAddress line, ending in "\n", for each address ForEachAddress gives. Pure ASCII.
+std::string AddressLines(const std::vector<BatchOutcome>& outcomes,
+                         const std::vector<std::size_t>& rows, bool every_entry);
 
 }  // namespace veltrano

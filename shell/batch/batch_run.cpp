@@ -29,8 +29,11 @@ struct CopyWait {
 }  // namespace
 
 BatchFetch BatchFetchFor(const ActionTarget& target) {
-  return {target.cookies.CookieLines(), target.settings.FetchProxy(),
-          target.browser.page()->profile()};
+  BatchFetch fetch;
+  target.cookies.HandTo(fetch.options);
+  fetch.options.proxy = target.settings.FetchProxy();
+  fetch.browser = target.browser.page()->profile();
+  return fetch;
 }
 
 BatchRun::BatchRun(std::vector<Text> addresses, BatchFetch fetch, RowHandler row, DoneHandler done,
@@ -84,8 +87,7 @@ std::optional<Conversion> BatchRun::CopyThroughBrowser(const Text& address,
 
 void BatchRun::Run(const std::vector<Text>& addresses, const BatchFetch& fetch) {
   ConversionOptions options;
-  options.fetch.cookies = fetch.cookies;
-  options.fetch.proxy = fetch.proxy;
+  options.fetch = fetch.options;
   options.fetch.cancelled = [this] { return cancelled_.load(); };
   options.every_entry = true;
   // Queued calls with this object as context: Qt drops the ones still waiting when it goes.

@@ -36,13 +36,15 @@ struct ActionTarget;
 
 // What a batch's pages are fetched with.
 struct BatchFetch {
-  std::vector<std::string> cookies;  // Netscape cookie-file lines, sent where they match
-  std::string proxy;                 // as FetchOptions::proxy
+  // As the Convert action fetches: its cookies, per-hop rules, proxy and limits; its cancel check
+  // is replaced by the run's own.
+  FetchOptions options;
   // The profile of the retries through the browser; none without it.
   QWebEngineProfile* browser = nullptr;
 };
 
-// A batch of `target`'s window: the browser's cookies and profile, the proxy setting.
+// A batch of `target`'s window: the browser's cookies (CookieMirror::HandTo) and profile, the
+// proxy setting.
 BatchFetch BatchFetchFor(const ActionTarget& target);
 
 class BatchRun : public QObject {

@@ -64,4 +64,33 @@ void CollectPageLinks(QWebEnginePage& page, QObject* context, std::function<void
       });
 }
 
+void PageLinksAhead::Read(QWebEnginePage& page) {
+  const unsigned generation = ++generation_;
+  page_ = &page;
+  address_ = page.url();
+  read_.reset();
+  waiting_ = nullptr;
+  CollectPageLinks(page, this, [this, generation](PageLinks links) {
+    if (generation != generation_) return;
+    if (!waiting_) {
+      read_ = std::move(links);
+      return;
+    }
+    page_ = nullptr;  // used once
+    std::exchange(waiting_, nullptr)(std::move(links));
+  });
+}
+
+void PageLinksAhead::Take(QWebEnginePage& page, std::function<void(PageLinks)> done) {
+  if (page_ != &page || address_ != page.url()) Read(page);
+  if (!read_) {
+    waiting_ = std::move(done);
+    return;
+  }
+  page_ = nullptr;  // used once
+  PageLinks links = std::move(*read_);
+  read_.reset();
+  done(std::move(links));
+}
+
 }  // namespace veltrano

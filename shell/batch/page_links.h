@@ -4,14 +4,16 @@
 // Nothing parses HTML here.
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QUrl>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "text/text.h"
 
-class QObject;
 class QWebEnginePage;
 
 namespace veltrano {
@@ -36,5 +38,29 @@ struct PageLinks {
 // first time, in page order, at most kMaxBatchLinks. Calls `done` with them on the GUI thread,
 // unless `context` has gone first; a page that answers nothing usable gives no links.
 void CollectPageLinks(QWebEnginePage& page, QObject* context, std::function<void(PageLinks)> done);
+
+// Reads a page's links as soon as a menu offers the batch, so that the engine's round trip is over
+// (or under way) by the time the entry is chosen, instead of delaying the batch window. A read is
+// used once: the links a batch gets are those of the page as it was when its menu opened.
+class PageLinksAhead : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit PageLinksAhead(QObject* parent) : QObject(parent) {}
+
+  // Starts reading `page`'s links now, in place of any earlier read.
+  void Read(QWebEnginePage& page);
+  // Calls `done` with the links of the last Read, as soon as they are in, when that read was of
+  // `page` at the address it shows now; otherwise reads them afresh. `done` is not called once
+  // this object has gone, nor for a read that a later Read replaced.
+  void Take(QWebEnginePage& page, std::function<void(PageLinks)> done);
+
+ private:
+  QUrl address_;                  // the address the page showed at the last Read
+  const QWebEnginePage* page_{};  // the page of the last Read, compared only, never used
+  std::optional<PageLinks> read_;
+  std::function<void(PageLinks)> waiting_;
+  unsigned generation_ = 0;  // counts Reads, so a replaced read's answer is dropped
+};
 
 }  // namespace veltrano

@@ -4,6 +4,7 @@
 #include <QNetworkCookieJar>
 #include <QWebEngineCookieStore>
 #include <string_view>
+#include <utility>
 
 namespace veltrano {
 namespace {
@@ -64,13 +65,26 @@ CookieMirror::CookieMirror(QWebEngineCookieStore& store, QObject* parent) : QObj
 }
 
 std::vector<std::string> CookieMirror::CookieLines() const {
-  std::vector<std::string> lines;
-  lines.reserve(cookies_.size());
+  FetchOptions fetch;
+  HandTo(fetch);
+  return std::move(fetch.cookies);
+}
+
+void CookieMirror::HandTo(FetchOptions& fetch) const {
+  fetch.cookies.clear();
+  fetch.same_site_cookies.clear();
+  fetch.cookies.reserve(cookies_.size());
   for (const auto& [key, cookie] : cookies_) {
     std::string line = NetscapeCookieLine(cookie);
-    if (!line.empty()) lines.push_back(std::move(line));
+    if (line.empty()) continue;
+    // The engine's store hands cookies on without their SameSite attribute, so a cookie whose
+    // policy is not known to allow cross-site requests is kept as strictly as a Strict one.
+    const QNetworkCookie::SameSite policy = cookie.sameSitePolicy();
+    if (policy != QNetworkCookie::SameSite::Lax && policy != QNetworkCookie::SameSite::None) {
+      fetch.same_site_cookies.push_back(line);
+    }
+    fetch.cookies.push_back(std::move(line));
   }
-  return lines;
 }
 
 QString CookieMirror::CookieHeaderFor(const QUrl& address) const {

@@ -16,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+#include "extract/fetch/fetch.h"
+
 class QWebEngineCookieStore;
 
 namespace veltrano {
@@ -37,6 +39,11 @@ class CookieMirror : public QObject {
   // Every mirrored cookie as a NetscapeCookieLine, in no particular order; unwritable ones left
   // out.
   std::vector<std::string> CookieLines() const;
+
+  // Gives `fetch` the cookies the browser would consider: every CookieLine, and among them as
+  // same_site_cookies every cookie not known to be SameSite=Lax or None (the store does not say,
+  // so in practice all): after a redirect to another host, the fetch sends none of them.
+  void HandTo(FetchOptions& fetch) const;
 
   // The "Cookie: name=value; ..." header the browser would send to `address` (matched by domain,
   // path, secure flag and expiry, as QNetworkCookieJar matches), or empty when none matches.

@@ -211,11 +211,13 @@ void HtmlViewer::AddConvertEntry(QMenu& menu, bool on_link, const QUrl& address)
     AddDeferredEntry(menu, kConvertAllCaption, this, [this] {
       if (convert_all_) convert_all_();
     });
+    if (convert_all_offered_) convert_all_offered_();
   }
 }
 
-void HtmlViewer::SetConvertAllHandler(ConvertAllHandler handler) {
+void HtmlViewer::SetConvertAllHandler(ConvertAllHandler handler, ConvertAllHandler offered) {
   convert_all_ = std::move(handler);
+  convert_all_offered_ = std::move(offered);
 }
 
 void SetBrowserAddress(HtmlViewer& viewer, const Text& address) {

@@ -74,7 +74,8 @@ class HtmlViewer : public QWebEngineView {
   void SetConvertHandler(ConvertHandler handler);
 
   // Replaces the handler of the context menu's convert-all entry; an empty one removes the entry.
-  void SetConvertAllHandler(ConvertAllHandler handler);
+  // `offered`, when given, is called each time a menu shows the entry, before it is chosen.
+  void SetConvertAllHandler(ConvertAllHandler handler, ConvertAllHandler offered = {});
 
   // During the about-to-navigate handler the target of the navigation being decided, otherwise
   // the address of the page shown (or being loaded), fully encoded.
@@ -95,6 +96,7 @@ class HtmlViewer : public QWebEngineView {
   AboutToNavigateHandler about_to_navigate_;
   ConvertHandler convert_;
   ConvertAllHandler convert_all_;
+  ConvertAllHandler convert_all_offered_;
   // Set only while the about-to-navigate handler runs.
   std::optional<QUrl> navigation_target_;
 };

@@ -82,7 +82,7 @@ void ConvertPageAddress(const ActionTarget& target) {
   const Text address = NormalisePageAddress(GetEditText(target.page_address));
   SetBrowserAddress(target.browser, address);
   ConversionOptions options;
-  options.fetch.cookies = target.cookies.CookieLines();
+  target.cookies.HandTo(options.fetch);
   options.fetch.proxy = target.settings.FetchProxy();
   // The whole list comes with the same fetch, for the result box's menu.
   options.every_entry = true;

@@ -115,7 +115,8 @@ MainWindow::MainWindow() {
                                 conversions_, jobs_, *notice, settings_, *aria2_});
   browser_->SetConvertHandler(
       [this](const Text& address) { ConvertBrowserAddress(*actions_, address); });
-  browser_->SetConvertAllHandler([this] { ConvertEveryLink(*this, *actions_); });
+  browser_->SetConvertAllHandler([this] { ConvertEveryLink(*this, *actions_); },
+                                 [this] { ReadLinksAhead(*this, *actions_); });
   connect(convert_button_, &QPushButton::clicked, this, [this] { ConvertPageAddress(*actions_); });
   connect(search_button_, &QPushButton::clicked, this, [this] { SearchKeyword(*actions_); });
 }
