@@ -110,6 +110,7 @@ Settings::Settings() {
   read(kAria2RpcKey, values_.aria2_rpc);
   read(kAria2SecretKey, values_.aria2_secret);
   read(kDownloadFolderKey, values_.download_folder);
+  values_.ask_on_close = file.value(QLatin1StringView(kAskOnCloseKey), true).toBool();
 }
 
 QString Settings::SearchHost() const {
@@ -131,6 +132,7 @@ bool Settings::Change(const SettingsValues& values) {
   file.setValue(QLatin1StringView(kAria2RpcKey), values.aria2_rpc);
   file.setValue(QLatin1StringView(kAria2SecretKey), values.aria2_secret);
   file.setValue(QLatin1StringView(kDownloadFolderKey), values.download_folder);
+  file.setValue(QLatin1StringView(kAskOnCloseKey), values.ask_on_close);
   file.sync();
   return file.status() == QSettings::NoError;
 }

@@ -13,6 +13,7 @@ inline constexpr const char* kSearchHostKey = "search/host";
 inline constexpr const char* kAria2RpcKey = "aria2/rpc";
 inline constexpr const char* kAria2SecretKey = "aria2/secret";
 inline constexpr const char* kDownloadFolderKey = "download/folder";
+inline constexpr const char* kAskOnCloseKey = "download/ask_on_close";
 
 // The values as set; an empty one stands for its default.
 struct SettingsValues {
@@ -20,6 +21,7 @@ struct SettingsValues {
   QString aria2_rpc;        // http(s) JSON-RPC address; default: the window's own aria2c
   QString aria2_secret;     // the RPC secret token of aria2_rpc
   QString download_folder;  // an absolute path; default: QStandardPaths::DownloadLocation
+  bool ask_on_close = true;  // ask before closing the window while downloads run (不再询问 clears it)
 
   bool operator==(const SettingsValues&) const = default;
 };
