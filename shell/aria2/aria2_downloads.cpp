@@ -88,7 +88,7 @@ void Aria2Downloads::Send(const std::vector<Aria2Item>& items) {
   const QString folder = settings_.DownloadFolder();
   std::vector<Aria2Request> requests;
   std::vector<Aria2Item> sent;
-  const Aria2Row* listed = nullptr;
+  Aria2Row* listed = nullptr;
   for (const Aria2Item& item : items) {
     if (!CanHandToAria2(item.address)) continue;
     Aria2Request request = Aria2RequestFor(item.address, item.page, cookies_);
@@ -215,7 +215,7 @@ void Aria2Downloads::ListResumed(const Aria2Endpoint& endpoint) {
   });
 }
 
-void Aria2Downloads::SayListed(const Aria2Row* row) {
+void Aria2Downloads::SayListed(Aria2Row* row) {
   auto* message = new QMessageBox(
       QMessageBox::Information, kMessageTitle,
       QString::fromUtf16(download_words::kAlreadyListed).arg(Displayable(row->Download().name)), QMessageBox::Ok,
@@ -226,7 +226,7 @@ void Aria2Downloads::SayListed(const Aria2Row* row) {
   QPushButton* show =
       message->addButton(QString::fromUtf16(download_words::kShowRow), QMessageBox::AcceptRole);
   show->setObjectName(QString::fromUtf8(kAria2ShowRowName));
-  connect(show, &QPushButton::clicked, this, [this, row = QPointer<const Aria2Row>(row)] {
+  connect(show, &QPushButton::clicked, this, [this, row = QPointer<Aria2Row>(row)] {
     if (row != nullptr) ShowDownloadsWindow(window_, row);
   });
   message->open();

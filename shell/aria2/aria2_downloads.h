@@ -62,7 +62,7 @@ class Aria2Downloads : public QObject {
  private:
   void Say(const QString& text);
   // Says that `row`'s address is listed already, with a button that shows the row.
-  void SayListed(const Aria2Row* row);
+  void SayListed(Aria2Row* row);
   Aria2Row* AddRow(Aria2Download download);
   void Retry(Aria2Row* row);
   // Lists what the own aria2c resumed from its session: aria2.tellActive and aria2.tellWaiting.

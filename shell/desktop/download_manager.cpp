@@ -256,12 +256,12 @@ class DownloadsWindow : public QWidget {
   }
 
   // Shows the window, raised, with `row` scrolled into view when it is listed here.
-  void Reveal(const QWidget* row) {
+  void Reveal(QWidget* row) {
     show();
     raise();
     if (row != nullptr && row->parentWidget() == list_) {
       // The list lays the row out only once it is shown.
-      QTimer::singleShot(0, this, [this, row = QPointer<const QWidget>(row)] {
+      QTimer::singleShot(0, this, [this, row = QPointer<QWidget>(row)] {
         if (row != nullptr) scroll_->ensureWidgetVisible(row);
       });
     }
@@ -321,7 +321,7 @@ DownloadsWindow* DownloadsWindowOf(QWidget* window) {
 
 void ShowDownloadRow(QWidget* window, DownloadListRow* row) { DownloadsWindowOf(window)->Add(row); }
 
-void ShowDownloadsWindow(QWidget* window, const QWidget* row) {
+void ShowDownloadsWindow(QWidget* window, QWidget* row) {
   DownloadsWindowOf(window)->Reveal(row);
 }
 

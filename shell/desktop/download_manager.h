@@ -64,7 +64,7 @@ void ShowDownloadRow(QWidget* window, DownloadListRow* row);
 
 // Shows `window`'s 下载 window with this run's rows (an empty one when there were none) and, when
 // `row` is one of them, scrolls it into view.
-void ShowDownloadsWindow(QWidget* window, const QWidget* row = nullptr);
+void ShowDownloadsWindow(QWidget* window, QWidget* row = nullptr);
 
 // Handles `profile`'s download requests while `view` exists, asking only for downloads the user
 // started in `view`. The save dialog and the downloads window belong to `view`'s window. One per
