@@ -337,7 +337,7 @@ TEST_F(Aria2Test, FailuresAreSaid) {
 }
 
 TEST_F(Aria2Test, ThirtyRowsAllScrollIntoReachWithProgressAndCancel) {
-  const QString folder = UseAria2({}, {});
+  UseAria2({}, {});
   ConvertSlowPage(30);
   DownloadAll();
   ASSERT_TRUE(WaitForRunningRows(30));
