@@ -501,36 +501,45 @@ TEST_F(Aria2Test, EscWithNoDownloadRunningClosesAtOnce) {
 
 TEST_F(Aria2Test, DownloadsTheOwnAria2cResumesGetTheirRows) {
   UseAria2({}, {});
-  ConvertSlowPage(2);
+  ConvertSlowPage(1);
   {
-    // A first run of the window's downloads, ended while both run.
+    // A first run of the window's downloads, ended with its download paused: the test server
+    // ignores ranges, so a download resumed over the network would fail on its range, while a
+    // paused one comes back paused, from aria2.tellWaiting.
     QWidget first_window;
     Aria2Downloads first(window_.UserSettings(), window_.BrowserCookies(), &first_window);
     first.Send({{QStringToText(Box("编辑框2").text()), {}}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.RunningOnOwnAria2() == 1; },
-                                kGuiTimeout.count()));
+    QList<DownloadListRow*> rows;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-          const auto rows = first_window.findChildren<DownloadListRow*>();
-          return rows.size() == 1 && StateOf(rows.front()).startsWith(u"正在下载"_s);
+          rows = first_window.findChildren<DownloadListRow*>();
+          return rows.size() == 1 && ShownButton(rows.front(), kDownloadPauseName) != nullptr;
         },
         kGuiTimeout.count()));
+    QTest::mouseClick(ShownButton(rows.front(), kDownloadPauseName), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StateOf(rows.front()).startsWith(u"已暂停"_s); },
+                                kGuiTimeout.count()));
   }
   ASSERT_TRUE(Aria2SessionHasEntries());
   QWidget next_window;
   Aria2Downloads next(window_.UserSettings(), window_.BrowserCookies(), &next_window);
   QList<DownloadListRow*> rows;
-  ASSERT_TRUE(QTest::qWaitFor(
+  const bool listed = QTest::qWaitFor(
       [&] {
         rows = next_window.findChildren<DownloadListRow*>();
-        return rows.size() == 1 && StateOf(rows.front()).startsWith(u"正在下载"_s);
+        return rows.size() == 1 && StateOf(rows.front()).startsWith(u"已暂停"_s);
       },
-      kGuiTimeout.count()));
-  EXPECT_TRUE(rows.front()->findChild<QLabel*>(QString::fromUtf8(kDownloadNameName))->text().endsWith(u".bin"_s));
+      kGuiTimeout.count());
+  ASSERT_TRUE(listed) << rows.size() << " "
+                      << (rows.isEmpty() ? "" : StateOf(rows.front()).toStdString());
+  EXPECT_EQ(rows.front()->findChild<QLabel*>(QString::fromUtf8(kDownloadNameName))->text(),
+            u"0.bin"_s);
+  EXPECT_EQ(ShownButton(rows.front(), kDownloadPauseName)->text(), u"继续"_s);
   QPushButton* cancel = ShownButton(rows.front(), kDownloadCancelName);
   ASSERT_NE(cancel, nullptr);
   QTest::mouseClick(cancel, Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return next.RunningOnOwnAria2() == 0; }, kGuiTimeout.count()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return StateOf(rows.front()) == u"已取消"_s; },
+                              kGuiTimeout.count()));
 }
 
 // The pids of this process's children that run aria2c.
