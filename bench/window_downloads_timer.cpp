@@ -7,11 +7,11 @@
 //   gui_thread_cpu_percent=P key_to_paint_ms_median=M key_to_paint_ms_max=X rows=N
 // and fails when P is over 20 or X over 100. Runs in temporary XDG homes, so the user's settings
 // and the own aria2c's session are never touched. Needs an X server (bench/downloads_window.sh).
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,7 +62,8 @@ int SilentPort() {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof(address);
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener, 1) != 0 ||
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      listen(listener, 1) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
     return 0;
   }
@@ -85,10 +86,10 @@ class KeyTimer : public QObject {
     if (waiting_) return;
     waiting_ = true;
     clock_.start();
-    QCoreApplication::postEvent(&box_, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
-                                                     QStringLiteral("a")));
-    QCoreApplication::postEvent(&box_, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A,
-                                                     Qt::NoModifier, QStringLiteral("a")));
+    QCoreApplication::postEvent(
+        &box_, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    QCoreApplication::postEvent(
+        &box_, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
   }
 
   std::vector<double> milliseconds;
@@ -163,9 +164,10 @@ int main(int argc, char** argv) {
     std::sort(keys.milliseconds.begin(), keys.milliseconds.end());
     const double median = keys.milliseconds[keys.milliseconds.size() / 2];
     const double worst = keys.milliseconds.back();
-    std::printf("gui_thread_cpu_percent=%.1f key_to_paint_ms_median=%.1f key_to_paint_ms_max=%.1f "
-                "rows=%d\n",
-                cpu_percent, median, worst, kRows);
+    std::printf(
+        "gui_thread_cpu_percent=%.1f key_to_paint_ms_median=%.1f key_to_paint_ms_max=%.1f "
+        "rows=%d\n",
+        cpu_percent, median, worst, kRows);
     status = cpu_percent <= kCpuTargetPercent && worst <= kKeyTargetMs ? 0 : 1;
   }
   std::filesystem::remove_all(homes);

@@ -13,12 +13,12 @@
 #include <QNetworkCookie>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <algorithm>
@@ -30,11 +30,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/browser/cookie_mirror.h"
-#include "shell/controls/text_conversion.h"
 #include "shell/aria2/aria2_downloads.h"
 #include "shell/aria2/aria2_process.h"
 #include "shell/aria2/close_question.h"
+#include "shell/browser/cookie_mirror.h"
+#include "shell/controls/text_conversion.h"
 #include "shell/desktop/download_manager.h"
 #include "shell/menus/aria2_menu.h"
 #include "shell/menus/edit_box_menu.h"
@@ -113,9 +113,9 @@ class Aria2Test : public test::ShownWindowTest {
       entries += "http%3A%2F%2F127.0.0.1%3A" + std::to_string(server_.port()) + "%2Fslow%2F" +
                  std::to_string(i) + ".bin";
     }
-    server_.Serve("/slow.html", Reply::Close(HttpResponse(
-                                    "200 OK", "<script>var g_downUrlList=[\"" + entries +
-                                                  "\"];</script>")));
+    server_.Serve("/slow.html",
+                  Reply::Close(HttpResponse(
+                      "200 OK", "<script>var g_downUrlList=[\"" + entries + "\"];</script>")));
     ConvertFilmPage("/slow.html");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Box("编辑框2").text().contains(u"slow"_s); },
                                 kGuiTimeout.count()));
@@ -156,8 +156,8 @@ class Aria2Test : public test::ShownWindowTest {
         QTest::mouseClick(cancel, Qt::LeftButton);
       }
     }
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return window_.Downloads().RunningOnOwnAria2() == 0; }, kGuiTimeout.count()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.Downloads().RunningOnOwnAria2() == 0; },
+                                kGuiTimeout.count()));
   }
 
   // The 下载 window, once shown; nullptr when it did not show.
@@ -348,8 +348,9 @@ TEST_F(Aria2Test, ThirtyRowsAllScrollIntoReachWithProgressAndCancel) {
   const QList<DownloadListRow*> rows = Rows();
   EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
                           [](QWidget* row) { return StateOf(row) == u"等待中"_s; }));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return downloads->windowTitle().startsWith(u"下载（30 个进行中，共 "_s); },
-                              kGuiTimeout.count()))
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return downloads->windowTitle().startsWith(u"下载（30 个进行中，共 "_s); },
+      kGuiTimeout.count()))
       << downloads->windowTitle().toStdString();
 
   // Down through the list by the arrow key: every row comes into view whole, each with its bar
@@ -412,11 +413,11 @@ TEST_F(Aria2Test, CancelLeavesNoPartialFile) {
   QPushButton* cancel = ShownButton(Rows().front(), kDownloadCancelName);
   ASSERT_NE(cancel, nullptr);
   QTest::mouseClick(cancel, Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return StateOf(Rows().front()) == u"已取消"_s; },
-                              kGuiTimeout.count()));
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
-      kGuiTimeout.count()))
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return StateOf(Rows().front()) == u"已取消"_s; }, kGuiTimeout.count()));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
+                      kGuiTimeout.count()))
       << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(u", "_s).toStdString();
 }
 
@@ -538,8 +539,8 @@ TEST_F(Aria2Test, DownloadsTheOwnAria2cResumesGetTheirRows) {
   QPushButton* cancel = ShownButton(rows.front(), kDownloadCancelName);
   ASSERT_NE(cancel, nullptr);
   QTest::mouseClick(cancel, Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return StateOf(rows.front()) == u"已取消"_s; },
-                              kGuiTimeout.count()));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return StateOf(rows.front()) == u"已取消"_s; }, kGuiTimeout.count()));
 }
 
 // The pids of this process's children that run aria2c.

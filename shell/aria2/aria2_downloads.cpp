@@ -1,8 +1,8 @@
 #include "shell/aria2/aria2_downloads.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -53,12 +53,8 @@ Aria2Download ResumedDownload(const Aria2Endpoint& endpoint, const QJsonObject& 
   const QString address =
       file.value(u"uris"_s).toArray().first().toObject().value(u"uri"_s).toString();
   const QString name = QFileInfo(file.value(u"path"_s).toString()).fileName();
-  return {endpoint,
-          status.value(u"gid"_s).toString(),
-          name.isEmpty() ? address : name,
-          address,
-          status.value(u"dir"_s).toString(),
-          {QStringToText(address), {}},
+  return {endpoint, status.value(u"gid"_s).toString(), name.isEmpty() ? address : name,
+          address,  status.value(u"dir"_s).toString(), {QStringToText(address), {}},
           true};
 }
 
@@ -92,9 +88,10 @@ void Aria2Downloads::Send(const std::vector<Aria2Item>& items) {
   for (const Aria2Item& item : items) {
     if (!CanHandToAria2(item.address)) continue;
     Aria2Request request = Aria2RequestFor(item.address, item.page, cookies_);
-    const auto holder = std::find_if(rows_.begin(), rows_.end(), [&](const QPointer<Aria2Row>& row) {
-      return row != nullptr && row->Holds(request.url, folder);
-    });
+    const auto holder =
+        std::find_if(rows_.begin(), rows_.end(), [&](const QPointer<Aria2Row>& row) {
+          return row != nullptr && row->Holds(request.url, folder);
+        });
     if (holder != rows_.end()) {
       if (listed == nullptr) listed = *holder;
       continue;
@@ -164,9 +161,10 @@ void Aria2Downloads::Send(const std::vector<Aria2Item>& items) {
 }
 
 int Aria2Downloads::RunningOnOwnAria2() const {
-  return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const QPointer<Aria2Row>& row) {
-    return row != nullptr && row->Download().own && row->Running();
-  }));
+  return static_cast<int>(
+      std::count_if(rows_.begin(), rows_.end(), [](const QPointer<Aria2Row>& row) {
+        return row != nullptr && row->Download().own && row->Running();
+      }));
 }
 
 Aria2Row* Aria2Downloads::AddRow(Aria2Download download) {
@@ -206,9 +204,10 @@ void Aria2Downloads::ListResumed(const Aria2Endpoint& endpoint) {
     }
     for (auto status = resumed.rbegin(); status != resumed.rend(); ++status) {
       Aria2Download download = ResumedDownload(endpoint, *status);
-      const bool listed = std::any_of(rows_.begin(), rows_.end(), [&](const QPointer<Aria2Row>& row) {
-        return row != nullptr && row->Download().gid == download.gid;
-      });
+      const bool listed =
+          std::any_of(rows_.begin(), rows_.end(), [&](const QPointer<Aria2Row>& row) {
+            return row != nullptr && row->Download().gid == download.gid;
+          });
       if (download.gid.isEmpty() || listed) continue;
       AddRow(std::move(download))->Show(*status);
     }
@@ -218,8 +217,8 @@ void Aria2Downloads::ListResumed(const Aria2Endpoint& endpoint) {
 void Aria2Downloads::SayListed(Aria2Row* row) {
   auto* message = new QMessageBox(
       QMessageBox::Information, kMessageTitle,
-      QString::fromUtf16(download_words::kAlreadyListed).arg(Displayable(row->Download().name)), QMessageBox::Ok,
-      window_);
+      QString::fromUtf16(download_words::kAlreadyListed).arg(Displayable(row->Download().name)),
+      QMessageBox::Ok, window_);
   message->setObjectName(QString::fromUtf8(kAria2ListedName));
   message->setTextFormat(Qt::PlainText);
   message->setAttribute(Qt::WA_DeleteOnClose);

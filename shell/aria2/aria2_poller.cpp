@@ -53,27 +53,26 @@ void Aria2Poller::Poll() {
       calls.push_back({u"aria2.tellStatus"_s, {row->Download().gid, Aria2StatusKeys()}});
     }
     const Aria2Endpoint endpoint = rows.front()->Download().endpoint;
-    client_.MultiCall(endpoint, calls, this,
-                      [this, key, rows = std::move(rows)](const Aria2Reply& reply) {
-                        asking_.erase(key);
-                        const QJsonArray results = reply.result.toArray();
-                        for (std::size_t i = 0; i < rows.size(); ++i) {
-                          Aria2Row* row = rows[i];
-                          if (row == nullptr) continue;
-                          if (!reply.ok()) {
-                            row->NoAnswer(reply.error);
-                            continue;
-                          }
-                          // Per call: [status], or a fault such as an unknown gid.
-                          const QJsonValue result = results.at(static_cast<qsizetype>(i));
-                          if (result.isArray()) {
-                            row->Show(result.toArray().first().toObject());
-                          } else {
-                            row->Lose(Aria2RefusedText(
-                                result.toObject().value(u"message"_s).toString()));
-                          }
-                        }
-                      });
+    client_.MultiCall(
+        endpoint, calls, this, [this, key, rows = std::move(rows)](const Aria2Reply& reply) {
+          asking_.erase(key);
+          const QJsonArray results = reply.result.toArray();
+          for (std::size_t i = 0; i < rows.size(); ++i) {
+            Aria2Row* row = rows[i];
+            if (row == nullptr) continue;
+            if (!reply.ok()) {
+              row->NoAnswer(reply.error);
+              continue;
+            }
+            // Per call: [status], or a fault such as an unknown gid.
+            const QJsonValue result = results.at(static_cast<qsizetype>(i));
+            if (result.isArray()) {
+              row->Show(result.toArray().first().toObject());
+            } else {
+              row->Lose(Aria2RefusedText(result.toObject().value(u"message"_s).toString()));
+            }
+          }
+        });
   }
 }
 

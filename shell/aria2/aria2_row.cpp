@@ -92,7 +92,8 @@ Aria2Row::Aria2Row(Aria2Client& client, Aria2Download download, QWidget* parent)
   connect(pause_, &QPushButton::clicked, this, &Aria2Row::PauseOrResume);
   connect(retry_, &QPushButton::clicked, this, &Aria2Row::RetryRequested);
   connect(open_, &QPushButton::clicked, this, [this] {
-    if (!paths_.isEmpty()) OpenWithOutsideProgramOrSay(window(), QUrl::fromLocalFile(paths_.first()));
+    if (!paths_.isEmpty())
+      OpenWithOutsideProgramOrSay(window(), QUrl::fromLocalFile(paths_.first()));
   });
   connect(open_folder_, &QPushButton::clicked, this, [this] {
     if (paths_.isEmpty()) return;
@@ -158,13 +159,19 @@ void Aria2Row::Show(const QJsonObject& status) {
   } else if (state == kWaitingStatus) {
     Enter(State::kWaiting, QString::fromUtf16(words::kWaiting));
   } else if (state == kActiveStatus) {
-    Enter(State::kActive, QString::fromUtf16(words::kInProgressWithSpeed)
-                              .arg(Size(done_), Size(total_),
-                                   Size(Number(status, u"downloadSpeed"_s))));
+    Enter(State::kActive,
+          QString::fromUtf16(words::kInProgressWithSpeed)
+              .arg(Size(done_), Size(total_), Size(Number(status, u"downloadSpeed"_s))));
   }
 }
 
 void Aria2Row::Lose(const QString& why) {
+  // aria2 keeps no result for a queued or paused download it removed: that is the cancel done.
+  if (cancelling_) {
+    RemovePartialFiles();
+    Enter(State::kRemoved, QString::fromUtf16(words::kCancelled));
+    return;
+  }
   Enter(State::kLost, QString::fromUtf16(words::kLost).arg(why));
 }
 

@@ -31,10 +31,10 @@ QJsonArray Aria2StatusKeys();
 struct Aria2Download {
   Aria2Endpoint endpoint;
   QString gid;
-  QString name;     // shown as the row's title
-  QString address;  // the address as aria2 got it: with `folder`, what makes two sends the same
-  QString folder;   // the folder it is saved in
-  Aria2Item item;   // what 重试 sends again
+  QString name;      // shown as the row's title
+  QString address;   // the address as aria2 got it: with `folder`, what makes two sends the same
+  QString folder;    // the folder it is saved in
+  Aria2Item item;    // what 重试 sends again
   bool own = false;  // made by the window's own aria2c, so its partial files are this tool's
 };
 
@@ -56,7 +56,8 @@ class Aria2Row : public DownloadListRow {
 
   // aria2.tellStatus's answer (with Aria2StatusKeys).
   void Show(const QJsonObject& status);
-  // aria2 does not know the download (any more): `why` in Chinese. The row stops following.
+  // aria2 does not know the download (any more): `why` in Chinese. The row stops following; after
+  // 取消 it counts as cancelled.
   void Lose(const QString& why);
   // aria2 did not answer this time: `why` in Chinese. The row keeps its state and its buttons.
   void NoAnswer(const QString& why);

@@ -17,10 +17,11 @@ bool MayCloseWithDownloads(QWidget& window, int running, Settings& settings) {
   const QString name = QString::fromUtf8(kCloseQuestionName);
   if (window.findChild<QMessageBox*>(name) != nullptr) return false;
   QMessageBox question(QMessageBox::Question, QString::fromUtf16(words::kCloseTitle),
-                       QString::fromUtf16(words::kCloseQuestion).arg(running), QMessageBox::NoButton,
-                       &window);
+                       QString::fromUtf16(words::kCloseQuestion).arg(running),
+                       QMessageBox::NoButton, &window);
   question.setObjectName(name);
-  QPushButton* close = question.addButton(QString::fromUtf16(words::kClose), QMessageBox::AcceptRole);
+  QPushButton* close =
+      question.addButton(QString::fromUtf16(words::kClose), QMessageBox::AcceptRole);
   QPushButton* stay =
       question.addButton(QString::fromUtf16(words::kDoNotClose), QMessageBox::RejectRole);
   question.setDefaultButton(close);

@@ -176,7 +176,8 @@ class DownloadRow : public DownloadListRow {
                          state == QWebEngineDownloadRequest::DownloadInProgress;
     const bool clearable = state == QWebEngineDownloadRequest::DownloadCompleted ||
                            state == QWebEngineDownloadRequest::DownloadCancelled;
-    return {running, clearable, request_->receivedBytes(), std::max<qint64>(0, request_->totalBytes())};
+    return {running, clearable, request_->receivedBytes(),
+            std::max<qint64>(0, request_->totalBytes())};
   }
 
  private:
@@ -321,9 +322,7 @@ DownloadsWindow* DownloadsWindowOf(QWidget* window) {
 
 void ShowDownloadRow(QWidget* window, DownloadListRow* row) { DownloadsWindowOf(window)->Add(row); }
 
-void ShowDownloadsWindow(QWidget* window, QWidget* row) {
-  DownloadsWindowOf(window)->Reveal(row);
-}
+void ShowDownloadsWindow(QWidget* window, QWidget* row) { DownloadsWindowOf(window)->Reveal(row); }
 
 DownloadManager::DownloadManager(QWebEngineProfile* profile, QWebEngineView* view)
     : QObject(view), window_(view->window()), policy_(*view) {

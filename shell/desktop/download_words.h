@@ -36,7 +36,8 @@ inline constexpr char16_t kAlreadyListed[] = u"这个地址在本次运行中已
 inline constexpr char16_t kShowRow[] = u"查看";
 
 inline constexpr char16_t kCloseTitle[] = u"下载";
-inline constexpr char16_t kCloseQuestion[] = u"有 %1 个下载正在进行。关闭后会暂停，下次启动时继续。";
+inline constexpr char16_t kCloseQuestion[] =
+    u"有 %1 个下载正在进行。关闭后会暂停，下次启动时继续。";
 inline constexpr char16_t kClose[] = u"关闭";
 inline constexpr char16_t kDoNotClose[] = u"不关闭";
 inline constexpr char16_t kDoNotAskAgain[] = u"不再询问";

@@ -21,7 +21,8 @@ struct SettingsValues {
   QString aria2_rpc;        // http(s) JSON-RPC address; default: the window's own aria2c
   QString aria2_secret;     // the RPC secret token of aria2_rpc
   QString download_folder;  // an absolute path; default: QStandardPaths::DownloadLocation
-  bool ask_on_close = true;  // ask before closing the window while downloads run (不再询问 clears it)
+  // Ask before closing the window while downloads run; 不再询问 clears it.
+  bool ask_on_close = true;
 
   bool operator==(const SettingsValues&) const = default;
 };

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "shell/aria2/aria2_downloads.h"
+#include "shell/aria2/close_question.h"
 #include "shell/batch/batch_window.h"
 #include "shell/browser/address_bar.h"
 #include "shell/browser/cookie_mirror.h"
@@ -19,8 +21,6 @@
 #include "shell/browser/start_page.h"
 #include "shell/controls/link_drop.h"
 #include "shell/conversion/actions.h"
-#include "shell/aria2/aria2_downloads.h"
-#include "shell/aria2/close_question.h"
 #include "shell/desktop/download_manager.h"
 #include "shell/desktop/download_words.h"
 #include "shell/menus/aria2_menu.h"
@@ -113,7 +113,8 @@ MainWindow::MainWindow() {
     AddDownloadsEntry(menu, *this);
     AddSettingsEntry(menu, *keyword_, settings_);
   });
-  auto* downloads = new QShortcut(QKeySequence(QString::fromLatin1(download_words::kReopenKey)), this);
+  auto* downloads =
+      new QShortcut(QKeySequence(QString::fromLatin1(download_words::kReopenKey)), this);
   connect(downloads, &QShortcut::activated, this, [this] { ShowDownloadsWindow(this); });
 
   browser_->SetAboutToNavigateHandler(LetNavigationProceed);
