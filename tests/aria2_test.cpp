@@ -11,23 +11,33 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QNetworkCookie>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "shell/browser/cookie_mirror.h"
 #include "shell/aria2/aria2_downloads.h"
 #include "shell/aria2/aria2_process.h"
+#include "shell/aria2/close_question.h"
+#include "shell/browser/cookie_mirror.h"
+#include "shell/controls/text_conversion.h"
 #include "shell/desktop/download_manager.h"
 #include "shell/menus/aria2_menu.h"
+#include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
 #include "shell/settings/settings.h"
 #include "tests/support/ftp_server.h"
@@ -52,6 +62,9 @@ constexpr const char* kFtpName = "霸王.rmvb";
 const std::string kHttpBytes = "http film \x00\xFF bytes" + std::string(4096, 'h');
 const std::string kFtpBytes = "ftp film \r\n bytes" + std::string(4096, 'f');
 constexpr const char* kSecret = "test-secret";
+// A file the slow server announces in full and sends only the start of.
+constexpr std::size_t kSlowFileSize = 1000000;
+constexpr std::size_t kSlowFileSent = 300000;
 
 class Aria2Test : public test::ShownWindowTest {
  protected:
@@ -73,18 +86,90 @@ class Aria2Test : public test::ShownWindowTest {
                                                           "\",\"" + ftp_entry + "\"];</script>")));
   }
   void TearDown() override {
+    CancelEveryDownload();
     window_.UserSettings().Change({});
     // Qt cannot name a file whose name is not UTF-8, so QTemporaryDir would leave it behind.
     std::filesystem::remove(ftp_root_.path().toStdString() + "/" + kFtpFile);
   }
 
-  // Converts the film page as a user would: its address typed, 转换 clicked.
-  void ConvertFilmPage() {
+  // Converts the film page at `page` as a user would: its address typed, 转换 clicked.
+  void ConvertFilmPage(const char* page = "/film/1.html") {
     QLineEdit& box = Box("编辑框1");
     box.selectAll();
     QTest::keyClick(&box, Qt::Key_Delete);
-    TypeText(&box, QString::fromStdString(server_.Url("/film/1.html")));
+    TypeText(&box, QString::fromStdString(server_.Url(page)));
     QTest::mouseClick(qobject_cast<QPushButton*>(Control("按钮1")), Qt::LeftButton);
+  }
+
+  // Serves /slow.html, a film page of `count` entries, each a file at /slow/<i>.bin that the
+  // server sends only the start of, and converts it.
+  void ConvertSlowPage(int count) {
+    server_.ServeByDefault(Reply::Stall(
+        test::HttpHead("200 OK", "Content-Length: " + std::to_string(kSlowFileSize) + "\r\n") +
+        std::string(kSlowFileSent, 's')));
+    std::string entries;
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) entries += "\",\"";
+      entries += "http%3A%2F%2F127.0.0.1%3A" + std::to_string(server_.port()) + "%2Fslow%2F" +
+                 std::to_string(i) + ".bin";
+    }
+    server_.Serve("/slow.html",
+                  Reply::Close(HttpResponse(
+                      "200 OK", "<script>var g_downUrlList=[\"" + entries + "\"];</script>")));
+    ConvertFilmPage("/slow.html");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Box("编辑框2").text().contains(u"slow"_s); },
+                                kGuiTimeout.count()));
+  }
+
+  // The rows of the 下载 window, newest first.
+  QList<DownloadListRow*> Rows() { return window_.findChildren<DownloadListRow*>(); }
+
+  // The state line of `row`.
+  static QString StateOf(const QWidget* row) {
+    return row->findChild<QLabel*>(QString::fromUtf8(kDownloadStateName))->text();
+  }
+
+  // `row`'s button named `name`, when it shows.
+  static QPushButton* ShownButton(const QWidget* row, const char* name) {
+    auto* button = row->findChild<QPushButton*>(QString::fromUtf8(name));
+    return button != nullptr && button->isVisible() ? button : nullptr;
+  }
+
+  // Waits until `count` rows are listed and each says it is running or queued.
+  bool WaitForRunningRows(qsizetype count) {
+    return QTest::qWaitFor(
+        [&] {
+          const QList<DownloadListRow*> rows = Rows();
+          return rows.size() == count && std::all_of(rows.begin(), rows.end(), [](QWidget* row) {
+                   const QString state = StateOf(row);
+                   return state.startsWith(u"正在下载"_s) || state == u"等待中"_s;
+                 });
+        },
+        kGuiTimeout.count());
+  }
+
+  // Clicks 取消 on every row that still runs, so the own aria2c's session keeps nothing for the
+  // next test's window.
+  void CancelEveryDownload() {
+    for (DownloadListRow* row : Rows()) {
+      if (QPushButton* cancel = ShownButton(row, kDownloadCancelName)) {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+      }
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.Downloads().RunningOnOwnAria2() == 0; },
+                                kGuiTimeout.count()));
+  }
+
+  // The 下载 window, once shown; nullptr when it did not show.
+  QWidget* ShownDownloadsWindow() {
+    QWidget* shown = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          shown = window_.findChild<QWidget*>(QString::fromUtf8(kDownloadsWindowName));
+          return shown != nullptr && shown->isVisible();
+        },
+        kGuiTimeout.count());
+    return shown != nullptr && shown->isVisible() ? shown : nullptr;
   }
 
   // Sets the aria2 RPC address (empty: the window's own) and a fresh download folder.
@@ -249,6 +334,213 @@ TEST_F(Aria2Test, FailuresAreSaid) {
     EXPECT_TRUE(QDir(folder).isEmpty());
   }
   EXPECT_EQ(window_.findChild<QWidget*>(QString::fromUtf8(kDownloadsWindowName)), nullptr);
+}
+
+TEST_F(Aria2Test, ThirtyRowsAllScrollIntoReachWithProgressAndCancel) {
+  UseAria2({}, {});
+  ConvertSlowPage(30);
+  DownloadAll();
+  ASSERT_TRUE(WaitForRunningRows(30));
+  QWidget* downloads = ShownDownloadsWindow();
+  ASSERT_NE(downloads, nullptr);
+  EXPECT_LE(downloads->frameGeometry().height(), downloads->screen()->availableGeometry().height());
+  // aria2c runs five at once; the rest wait and say so, with no empty byte counts.
+  const QList<DownloadListRow*> rows = Rows();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                          [](QWidget* row) { return StateOf(row) == u"等待中"_s; }));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return downloads->windowTitle().startsWith(u"下载（30 个进行中，共 "_s); },
+      kGuiTimeout.count()))
+      << downloads->windowTitle().toStdString();
+
+  // Down through the list by the arrow key: every row comes into view whole, each with its bar
+  // and its 取消.
+  auto* list = downloads->findChild<QScrollArea*>(QString::fromUtf8(kDownloadListName));
+  ASSERT_NE(list, nullptr);
+  std::set<const QWidget*> seen;
+  for (int step = 0; step < 1000 && seen.size() < 30; ++step) {
+    QTest::qWait(0);
+    const QRect shown = list->viewport()->rect();
+    for (DownloadListRow* row : rows) {
+      const QRect at(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+      if (!shown.contains(at)) continue;
+      EXPECT_NE(ShownButton(row, kDownloadCancelName), nullptr);
+      EXPECT_TRUE(row->findChild<QProgressBar*>()->isVisible());
+      seen.insert(row);
+    }
+    QTest::keyClick(list, Qt::Key_Down);
+  }
+  EXPECT_EQ(seen.size(), 30u);
+  EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(Aria2Test, TheDownloadsWindowReopensWithItsRows) {
+  UseAria2({}, {});
+  ConvertSlowPage(2);
+  DownloadAll();
+  ASSERT_TRUE(WaitForRunningRows(2));
+  const struct {
+    const char* name;
+    std::function<void()> reopen;
+  } kWays[] = {
+      {"Ctrl+J", [&] { QTest::keyClick(Control("按钮1"), Qt::Key_J, Qt::ControlModifier); }},
+      {"下载 in a box's menu",
+       [&] {
+         QMenu* menu = OpenBoxMenu("编辑框1");
+         ASSERT_NE(menu, nullptr);
+         QTest::keyClick(menu, Qt::Key_J);
+       }},
+  };
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.name);
+    QWidget* downloads = ShownDownloadsWindow();
+    ASSERT_NE(downloads, nullptr);
+    downloads->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloads->isVisible(); }, kGuiTimeout.count()));
+    ASSERT_TRUE(FocusControl("按钮1"));
+    way.reopen();
+    EXPECT_EQ(ShownDownloadsWindow(), downloads);
+    EXPECT_EQ(Rows().size(), 2);
+  }
+}
+
+TEST_F(Aria2Test, CancelLeavesNoPartialFile) {
+  const QString folder = UseAria2({}, {});
+  ConvertSlowPage(1);
+  DownloadOne();
+  ASSERT_TRUE(WaitForRunningRows(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !QDir(folder).isEmpty(); }, kGuiTimeout.count()));
+  QPushButton* cancel = ShownButton(Rows().front(), kDownloadCancelName);
+  ASSERT_NE(cancel, nullptr);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return StateOf(Rows().front()) == u"已取消"_s; }, kGuiTimeout.count()));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
+                      kGuiTimeout.count()))
+      << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(u", "_s).toStdString();
+}
+
+TEST_F(Aria2Test, AnAddressSentAgainGetsNoSecondRowButItsOwnShown) {
+  UseAria2({}, {});
+  ConvertSlowPage(1);
+  DownloadOne();
+  ASSERT_TRUE(WaitForRunningRows(1));
+  ShownDownloadsWindow()->close();
+  DownloadOne();
+  QMessageBox* said = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        said = window_.findChild<QMessageBox*>(QString::fromUtf8(kAria2ListedName));
+        return said != nullptr && said->isVisible();
+      },
+      kGuiTimeout.count()));
+  EXPECT_TRUE(said->text().contains(u"已经下载或正在下载"_s)) << said->text().toStdString();
+  QTest::mouseClick(said->findChild<QPushButton*>(QString::fromUtf8(kAria2ShowRowName)),
+                    Qt::LeftButton);
+  EXPECT_NE(ShownDownloadsWindow(), nullptr);
+  QTest::qWait(1500);  // a second row would have come by now
+  EXPECT_EQ(Rows().size(), 1);
+}
+
+// Presses Esc in the window; `answer` runs once the close question shows, with the question (or
+// nullptr when none showed within a moment).
+void PressEscAnswering(QWidget& window, const std::function<void(QMessageBox*)>& answer) {
+  QTimer::singleShot(0, &window, [&window, answer] {
+    QMessageBox* question = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          question = window.findChild<QMessageBox*>(QString::fromUtf8(kCloseQuestionName));
+          return question != nullptr && question->isVisible();
+        },
+        2000);
+    answer(question);
+  });
+  QTest::keyClick(&window, Qt::Key_Escape);
+  QTest::qWait(0);
+}
+
+TEST_F(Aria2Test, EscWithADownloadRunningAsksOnce) {
+  UseAria2({}, {});
+  ConvertSlowPage(1);
+  DownloadOne();
+  ASSERT_TRUE(WaitForRunningRows(1));
+  ASSERT_TRUE(FocusControl("按钮1"));
+
+  // Esc a second time takes 不关闭: the window and the download go on.
+  QString asked;
+  PressEscAnswering(window_, [&](QMessageBox* question) {
+    ASSERT_NE(question, nullptr);
+    asked = question->text();
+    QTest::keyClick(question, Qt::Key_Escape);
+  });
+  EXPECT_EQ(asked, u"有 1 个下载正在进行。关闭后会暂停，下次启动时继续。"_s);
+  EXPECT_TRUE(window_.isVisible());
+  QTest::qWait(1500);
+  EXPECT_TRUE(StateOf(Rows().front()).startsWith(u"正在下载"_s));
+  EXPECT_NE(ShownButton(Rows().front(), kDownloadCancelName), nullptr);
+
+  // Enter takes 关闭.
+  PressEscAnswering(window_, [&](QMessageBox* question) {
+    ASSERT_NE(question, nullptr);
+    QTest::keyClick(question, Qt::Key_Return);
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_.isVisible(); }, kGuiTimeout.count()));
+}
+
+TEST_F(Aria2Test, EscWithNoDownloadRunningClosesAtOnce) {
+  UseAria2({}, {});
+  ConvertFilmPage();
+  DownloadOne();
+  ASSERT_EQ(FinishedRows().size(), 1);
+  ASSERT_TRUE(FocusControl("按钮1"));
+  bool asked = true;
+  PressEscAnswering(window_, [&](QMessageBox* question) { asked = question != nullptr; });
+  EXPECT_FALSE(asked);
+  EXPECT_FALSE(window_.isVisible());
+}
+
+TEST_F(Aria2Test, DownloadsTheOwnAria2cResumesGetTheirRows) {
+  UseAria2({}, {});
+  ConvertSlowPage(1);
+  {
+    // A first run of the window's downloads, ended with its download paused: the test server
+    // ignores ranges, so a download resumed over the network would fail on its range, while a
+    // paused one comes back paused, from aria2.tellWaiting.
+    QWidget first_window;
+    Aria2Downloads first(window_.UserSettings(), window_.BrowserCookies(), &first_window);
+    first.Send({{QStringToText(Box("编辑框2").text()), {}}});
+    QList<DownloadListRow*> rows;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          rows = first_window.findChildren<DownloadListRow*>();
+          return rows.size() == 1 && ShownButton(rows.front(), kDownloadPauseName) != nullptr;
+        },
+        kGuiTimeout.count()));
+    QTest::mouseClick(ShownButton(rows.front(), kDownloadPauseName), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StateOf(rows.front()).startsWith(u"已暂停"_s); },
+                                kGuiTimeout.count()));
+  }
+  ASSERT_TRUE(Aria2SessionHasEntries());
+  QWidget next_window;
+  Aria2Downloads next(window_.UserSettings(), window_.BrowserCookies(), &next_window);
+  QList<DownloadListRow*> rows;
+  const bool listed = QTest::qWaitFor(
+      [&] {
+        rows = next_window.findChildren<DownloadListRow*>();
+        return rows.size() == 1 && StateOf(rows.front()).startsWith(u"已暂停"_s);
+      },
+      kGuiTimeout.count());
+  ASSERT_TRUE(listed) << rows.size() << " "
+                      << (rows.isEmpty() ? "" : StateOf(rows.front()).toStdString());
+  EXPECT_EQ(rows.front()->findChild<QLabel*>(QString::fromUtf8(kDownloadNameName))->text(),
+            u"0.bin"_s);
+  EXPECT_EQ(ShownButton(rows.front(), kDownloadPauseName)->text(), u"继续"_s);
+  QPushButton* cancel = ShownButton(rows.front(), kDownloadCancelName);
+  ASSERT_NE(cancel, nullptr);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return StateOf(rows.front()) == u"已取消"_s; }, kGuiTimeout.count()));
 }
 
 // The pids of this process's children that run aria2c.

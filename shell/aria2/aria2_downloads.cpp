@@ -1,16 +1,23 @@
 #include "shell/aria2/aria2_downloads.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 
 #include "shell/aria2/aria2_client.h"
+#include "shell/aria2/aria2_poller.h"
 #include "shell/aria2/aria2_process.h"
 #include "shell/aria2/aria2_request.h"
 #include "shell/aria2/aria2_row.h"
+#include "shell/controls/display_text.h"
+#include "shell/controls/text_conversion.h"
 #include "shell/desktop/download_manager.h"
+#include "shell/desktop/download_words.h"
 #include "shell/settings/settings.h"
 
 namespace veltrano {
@@ -20,6 +27,8 @@ using namespace Qt::StringLiterals;
 
 const QString kMessageTitle = u"用 aria2 下载"_s;
 const QString kAddUri = u"aria2.addUri"_s;
+// The most resumed downloads listed at start; aria2c queues more only when told to.
+constexpr int kMaxResumedRows = 1000;
 
 // `proxy`: the proxy setting, which every download goes through as the pages do; empty: aria2's
 // own choice.
@@ -41,6 +50,17 @@ QJsonValue MultiCallResult(const QJsonValue& item, QString& fault) {
   return {};
 }
 
+// A download aria2 resumed, from its tellStatus: its file's name, else its first address.
+Aria2Download ResumedDownload(const Aria2Endpoint& endpoint, const QJsonObject& status) {
+  const QJsonObject file = status.value(u"files"_s).toArray().first().toObject();
+  const QString address =
+      file.value(u"uris"_s).toArray().first().toObject().value(u"uri"_s).toString();
+  const QString name = QFileInfo(file.value(u"path"_s).toString()).fileName();
+  return {endpoint, status.value(u"gid"_s).toString(), name.isEmpty() ? address : name,
+          address,  status.value(u"dir"_s).toString(), {QStringToText(address), {}},
+          true};
+}
+
 }  // namespace
 
 Aria2Downloads::Aria2Downloads(const Settings& settings, const CookieMirror& cookies,
@@ -50,46 +70,84 @@ Aria2Downloads::Aria2Downloads(const Settings& settings, const CookieMirror& coo
       cookies_(cookies),
       window_(window),
       client_(new Aria2Client(this)),
-      own_aria2_(new Aria2Process(this)) {}
+      own_aria2_(new Aria2Process(this)),
+      poller_(new Aria2Poller(*client_, this)) {
+  if (!settings_.values().aria2_rpc.isEmpty() || !Aria2SessionHasEntries()) return;
+  own_aria2_->WhenReady(settings_.DownloadFolder(),
+                        [this](const Aria2Endpoint& endpoint, const QString& error) {
+                          if (error.isEmpty()) {
+                            ListResumed(endpoint);
+                          } else {
+                            Say(error);
+                          }
+                        });
+}
 
 void Aria2Downloads::Send(const std::vector<Aria2Item>& items) {
-  std::vector<Aria2Request> requests;
-  for (const Aria2Item& item : items) {
-    if (CanHandToAria2(item.address)) {
-      requests.push_back(Aria2RequestFor(item.address, item.page, cookies_));
-    }
-  }
-  if (requests.empty()) return;
   const QString folder = settings_.DownloadFolder();
+  std::vector<Aria2Request> requests;
+  std::vector<Aria2Item> sent;
+  Aria2Row* listed = nullptr;
+  for (const Aria2Item& item : items) {
+    if (!CanHandToAria2(item.address)) continue;
+    Aria2Request request = Aria2RequestFor(item.address, item.page, cookies_);
+    const auto holder =
+        std::find_if(rows_.begin(), rows_.end(), [&](const QPointer<Aria2Row>& row) {
+          return row != nullptr && row->Holds(request.url, folder);
+        });
+    if (holder != rows_.end()) {
+      if (listed == nullptr) listed = *holder;
+      continue;
+    }
+    const bool twice = std::any_of(requests.begin(), requests.end(),
+                                   [&](const Aria2Request& r) { return r.url == request.url; });
+    if (twice) continue;
+    requests.push_back(std::move(request));
+    sent.push_back(item);
+  }
+  if (listed != nullptr) SayListed(listed);
+  if (requests.empty()) return;
   std::vector<Aria2Call> calls;
-  for (const Aria2Request& request : requests)
-    calls.push_back(AddUriCall(request, folder, settings_.values().proxy));
-  // Names for the rows, in the order of the calls.
-  std::vector<QString> names;
+  const SettingsValues& values = settings_.values();
   for (const Aria2Request& request : requests) {
-    names.push_back(request.name.isEmpty() ? request.url : request.name);
+    calls.push_back(AddUriCall(request, folder, values.proxy));
+  }
+  // What each row knows of its download, in the order of the calls; the gid comes with the reply.
+  std::vector<Aria2Download> downloads;
+  const bool own = values.aria2_rpc.isEmpty();
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const Aria2Request& request = requests[i];
+    downloads.push_back({{},
+                         {},
+                         request.name.isEmpty() ? request.url : request.name,
+                         request.url,
+                         folder,
+                         sent[i],
+                         own});
   }
 
-  const auto send = [this, calls = std::move(calls), names = std::move(names)](
+  const auto send = [this, calls = std::move(calls), downloads = std::move(downloads)](
                         const Aria2Endpoint& endpoint, const QString& error) {
     if (!error.isEmpty()) {
       Say(error);
       return;
     }
-    const auto add_rows = [this, endpoint, names](const Aria2Reply& reply) {
+    const auto add_rows = [this, endpoint, downloads](const Aria2Reply& reply) {
       if (!reply.ok()) {
         Say(reply.error);
         return;
       }
       QString fault;
-      for (std::size_t i = 0; i < names.size(); ++i) {
+      for (std::size_t i = 0; i < downloads.size(); ++i) {
         const QJsonValue gid =
-            names.size() == 1
+            downloads.size() == 1
                 ? reply.result
                 : MultiCallResult(reply.result.toArray().at(static_cast<qsizetype>(i)), fault);
         if (!gid.isString()) continue;
-        ShowDownloadRow(window_,
-                        new Aria2Row(*client_, endpoint, gid.toString(), names[i], nullptr));
+        Aria2Download download = downloads[i];
+        download.endpoint = endpoint;
+        download.gid = gid.toString();
+        AddRow(std::move(download));
       }
       if (!fault.isEmpty()) Say(fault);
     };
@@ -100,12 +158,82 @@ void Aria2Downloads::Send(const std::vector<Aria2Item>& items) {
     }
   };
 
-  const SettingsValues& values = settings_.values();
-  if (!values.aria2_rpc.isEmpty()) {
+  if (!own) {
     send({QUrl(values.aria2_rpc), values.aria2_secret}, {});
   } else {
     own_aria2_->WhenReady(folder, send);
   }
+}
+
+int Aria2Downloads::RunningOnOwnAria2() const {
+  return static_cast<int>(
+      std::count_if(rows_.begin(), rows_.end(), [](const QPointer<Aria2Row>& row) {
+        return row != nullptr && row->Download().own && row->Running();
+      }));
+}
+
+Aria2Row* Aria2Downloads::AddRow(Aria2Download download) {
+  std::erase_if(rows_, [](const QPointer<Aria2Row>& row) { return row == nullptr; });
+  auto* row = new Aria2Row(*client_, std::move(download), nullptr);
+  rows_.emplace_back(row);
+  connect(row, &Aria2Row::RetryRequested, this, [this, row] { Retry(row); });
+  poller_->Follow(row);
+  ShowDownloadRow(window_, row);
+  return row;
+}
+
+void Aria2Downloads::Retry(Aria2Row* row) {
+  const Aria2Item item = row->Download().item;
+  // aria2 forgets the failed attempt; the new one gets a row of its own at the top.
+  client_->Call(row->Download().endpoint, u"aria2.removeDownloadResult"_s, {row->Download().gid},
+                this, [](const Aria2Reply&) {});
+  row->deleteLater();
+  Send({item});
+}
+
+void Aria2Downloads::ListResumed(const Aria2Endpoint& endpoint) {
+  const std::vector<Aria2Call> calls{
+      {u"aria2.tellActive"_s, {Aria2StatusKeys()}},
+      {u"aria2.tellWaiting"_s, {0, kMaxResumedRows, Aria2StatusKeys()}}};
+  client_->MultiCall(endpoint, calls, this, [this, endpoint](const Aria2Reply& reply) {
+    if (!reply.ok()) {
+      Say(reply.error);
+      return;
+    }
+    // Oldest first, so that the newest ends at the top as when they were sent.
+    std::vector<QJsonObject> resumed;
+    for (const QJsonValue& list : reply.result.toArray()) {
+      for (const QJsonValue& status : list.toArray().first().toArray()) {
+        resumed.push_back(status.toObject());
+      }
+    }
+    for (auto status = resumed.rbegin(); status != resumed.rend(); ++status) {
+      Aria2Download download = ResumedDownload(endpoint, *status);
+      const bool listed =
+          std::any_of(rows_.begin(), rows_.end(), [&](const QPointer<Aria2Row>& row) {
+            return row != nullptr && row->Download().gid == download.gid;
+          });
+      if (download.gid.isEmpty() || listed) continue;
+      AddRow(std::move(download))->Show(*status);
+    }
+  });
+}
+
+void Aria2Downloads::SayListed(Aria2Row* row) {
+  auto* message = new QMessageBox(
+      QMessageBox::Information, kMessageTitle,
+      QString::fromUtf16(download_words::kAlreadyListed).arg(Displayable(row->Download().name)),
+      QMessageBox::Ok, window_);
+  message->setObjectName(QString::fromUtf8(kAria2ListedName));
+  message->setTextFormat(Qt::PlainText);
+  message->setAttribute(Qt::WA_DeleteOnClose);
+  QPushButton* show =
+      message->addButton(QString::fromUtf16(download_words::kShowRow), QMessageBox::AcceptRole);
+  show->setObjectName(QString::fromUtf8(kAria2ShowRowName));
+  connect(show, &QPushButton::clicked, this, [this, row = QPointer<Aria2Row>(row)] {
+    if (row != nullptr) ShowDownloadsWindow(window_, row);
+  });
+  message->open();
 }
 
 void Aria2Downloads::Say(const QString& text) {

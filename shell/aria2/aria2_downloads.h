@@ -3,9 +3,14 @@
 // talks to aria2: the one the settings name (with its secret), or else the window's own aria2c
 // (Aria2Process). Each accepted download gets a row in the 下载 window; a failure is said in a
 // short message over the window. Nothing waits: the window keeps running throughout.
+//
+// An address already downloading, paused or complete in this run is not sent again: a message
+// says so and offers its row. When the own aria2c's session holds unfinished downloads, it is
+// started with the window and each download it resumes gets its row.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <vector>
 
@@ -16,12 +21,19 @@ class QWidget;
 namespace veltrano {
 
 class Aria2Client;
+struct Aria2Download;
+struct Aria2Endpoint;
+class Aria2Poller;
 class Aria2Process;
+class Aria2Row;
 class CookieMirror;
 class Settings;
 
 // objectName of the message that says why aria2 took nothing, for tests and accessibility.
 inline constexpr const char* kAria2MessageName = "aria2 消息";
+// objectName of the message that says an address is listed already, and its button to the row.
+inline constexpr const char* kAria2ListedName = "aria2 已在列表";
+inline constexpr const char* kAria2ShowRowName = "查看下载";
 
 // One download to hand over: a decoded list entry and the film page it was converted from
 // (empty when unknown).
@@ -40,16 +52,29 @@ class Aria2Downloads : public QObject {
 
   // Sends every item that CanHandToAria2 to aria2 in one call (aria2.addUri, or
   // system.multicall for several), each into the settings' download folder. Returns at once.
+  // Items whose address a row of this run Holds are left out and said instead.
   void Send(const std::vector<Aria2Item>& items);
+
+  // How many downloads of the window's own aria2c are queued or running: what closing the window
+  // pauses until the next start.
+  int RunningOnOwnAria2() const;
 
  private:
   void Say(const QString& text);
+  // Says that `row`'s address is listed already, with a button that shows the row.
+  void SayListed(Aria2Row* row);
+  Aria2Row* AddRow(Aria2Download download);
+  void Retry(Aria2Row* row);
+  // Lists what the own aria2c resumed from its session: aria2.tellActive and aria2.tellWaiting.
+  void ListResumed(const Aria2Endpoint& endpoint);
 
   const Settings& settings_;
   const CookieMirror& cookies_;
   QWidget* window_;
   Aria2Client* client_;
   Aria2Process* own_aria2_;
+  Aria2Poller* poller_;
+  std::vector<QPointer<Aria2Row>> rows_;
 };
 
 }  // namespace veltrano

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -42,11 +43,15 @@ QString RandomSecret() {
       QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toHex());
 }
 
+QString SessionPath() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+      .filePath(QString::fromLatin1(kSessionFile));
+}
+
 // The session file, created empty when missing: aria2c will not start on a missing input file.
 QString SessionFile() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  QDir().mkpath(folder);
-  const QString path = QDir(folder).filePath(QString::fromLatin1(kSessionFile));
+  const QString path = SessionPath();
+  QDir().mkpath(QFileInfo(path).absolutePath());
   if (!QFile::exists(path)) QFile(path).open(QIODevice::WriteOnly);
   return path;
 }
@@ -58,6 +63,8 @@ QString LastLine(const QByteArray& output) {
 }
 
 }  // namespace
+
+bool Aria2SessionHasEntries() { return QFileInfo(SessionPath()).size() > 0; }
 
 Aria2Process::Aria2Process(QObject* parent) : QObject(parent), start_limit_(new QTimer(this)) {
   start_limit_->setSingleShot(true);

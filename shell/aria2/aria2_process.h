@@ -24,6 +24,10 @@ namespace veltrano {
 // The program started, looked up on PATH.
 inline constexpr const char* kAria2Program = "aria2c";
 
+// Whether the own aria2c's session file lists downloads to resume (it is not empty). Cheap: a
+// look at the file's size.
+bool Aria2SessionHasEntries();
+
 class Aria2Process : public QObject {
   Q_OBJECT
 

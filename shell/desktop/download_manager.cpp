@@ -4,20 +4,25 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWidget>
+#include <algorithm>
 #include <iterator>
 
 #include "shell/controls/display_text.h"
+#include "shell/desktop/download_words.h"
 
 namespace veltrano {
 
@@ -25,16 +30,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+namespace words = download_words;
+
 const QString kSaveTitle = u"保存为"_s;
-const QString kWindowTitle = u"下载"_s;
-const QString kCancelCaption = u"取消"_s;
-const QString kInProgress = u"正在下载：%1 / %2"_s;
-const QString kInProgressUnknownSize = u"正在下载：%1"_s;
-const QString kCompleted = u"已完成：%1"_s;
-const QString kCancelled = u"已取消"_s;
-const QString kFailed = u"失败：%1"_s;
+const QString kInProgress = QString::fromUtf16(words::kInProgress);
+const QString kInProgressUnknownSize = QString::fromUtf16(words::kInProgressUnknownSize);
+const QString kCompleted = QString::fromUtf16(words::kCompleted);
+const QString kCancelled = QString::fromUtf16(words::kCancelled);
+const QString kFailed = QString::fromUtf16(words::kFailed);
 const QString kUnknownReason = u"下载中断（引擎的原因 %1：%2）"_s;
 constexpr int kWindowWidth = 420;
+// Tall enough for several rows; the list scrolls for the rest.
+constexpr int kWindowHeight = 480;
 // The engine writes a download to this name beside the chosen one until it is complete.
 const QString kPartialSuffix = u".download"_s;
 
@@ -122,14 +129,14 @@ void RemovePartialFile(const QWebEngineDownloadRequest& request) {
 
 // One download: its file name, a progress bar, its state and, until it has finished, a cancel
 // button. It follows the engine's newest request for the download.
-class DownloadRow : public QWidget {
+class DownloadRow : public DownloadListRow {
  public:
   explicit DownloadRow(QWidget* parent)
-      : QWidget(parent),
+      : DownloadListRow(parent),
         name_(new QLabel(this)),
         progress_(new QProgressBar(this)),
         state_(new QLabel(this)),
-        cancel_(new QPushButton(kCancelCaption, this)) {
+        cancel_(new QPushButton(QString::fromUtf16(words::kCancel), this)) {
     name_->setObjectName(QString::fromUtf8(kDownloadNameName));
     name_->setTextFormat(Qt::PlainText);
     state_->setObjectName(QString::fromUtf8(kDownloadStateName));
@@ -162,6 +169,17 @@ class DownloadRow : public QWidget {
 
   quint32 Id() const { return request_ != nullptr ? request_->id() : 0; }
 
+  Progress Now() const override {
+    if (request_ == nullptr) return {};
+    const QWebEngineDownloadRequest::DownloadState state = request_->state();
+    const bool running = state == QWebEngineDownloadRequest::DownloadRequested ||
+                         state == QWebEngineDownloadRequest::DownloadInProgress;
+    const bool clearable = state == QWebEngineDownloadRequest::DownloadCompleted ||
+                           state == QWebEngineDownloadRequest::DownloadCancelled;
+    return {running, clearable, request_->receivedBytes(),
+            std::max<qint64>(0, request_->totalBytes())};
+  }
+
  private:
   void Update() {
     const qint64 total = request_->totalBytes();
@@ -175,6 +193,7 @@ class DownloadRow : public QWidget {
     state_->setText(StateText(*request_));
     // Not isFinished: the engine reports the final state before it counts the download finished.
     cancel_->setVisible(request_->state() == QWebEngineDownloadRequest::DownloadInProgress);
+    emit Changed();
   }
 
   QLabel* name_;
@@ -186,42 +205,113 @@ class DownloadRow : public QWidget {
 
 class DownloadsWindow : public QWidget {
  public:
-  explicit DownloadsWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
+  explicit DownloadsWindow(QWidget* parent)
+      : QWidget(parent, Qt::Tool),
+        scroll_(new QScrollArea(this)),
+        list_(new QWidget),
+        rows_(new QVBoxLayout(list_)),
+        title_(new QTimer(this)) {
     setObjectName(QString::fromUtf8(kDownloadsWindowName));
-    setWindowTitle(kWindowTitle);
-    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromUtf16(words::kWindowTitle));
     setMinimumWidth(kWindowWidth);
+    resize(kWindowWidth, kWindowHeight);
+    rows_->addStretch();
+    scroll_->setObjectName(QString::fromUtf8(kDownloadListName));
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(list_);
+    auto* clear = new QPushButton(QString::fromUtf16(words::kClearFinished), this);
+    clear->setObjectName(QString::fromUtf8(kDownloadClearName));
+    connect(clear, &QPushButton::clicked, this, &DownloadsWindow::ClearFinished);
+    auto* bar = new QHBoxLayout;
+    bar->addStretch();
+    bar->addWidget(clear);
     auto* layout = new QVBoxLayout(this);
-    layout->addStretch();
+    layout->addLayout(bar);
+    layout->addWidget(scroll_);
+    // Rows change together at every poll; the title is worked out once for all of them.
+    title_->setSingleShot(true);
+    title_->setInterval(0);
+    connect(title_, &QTimer::timeout, this, &DownloadsWindow::UpdateTitle);
   }
 
   // The row of `request`'s download, newest first; a download already listed keeps its row.
   void Show(QWebEngineDownloadRequest* request) {
     DownloadRow* row = nullptr;
-    for (DownloadRow* listed : findChildren<DownloadRow*>(Qt::FindDirectChildrenOnly)) {
+    for (DownloadRow* listed : list_->findChildren<DownloadRow*>(Qt::FindDirectChildrenOnly)) {
       if (listed->Id() == request->id()) row = listed;
     }
     if (row == nullptr) {
-      row = new DownloadRow(this);
-      static_cast<QVBoxLayout*>(layout())->insertWidget(0, row);
+      row = new DownloadRow(list_);
+      Insert(row);
     }
     row->Follow(request);
-    show();
-    raise();
+    Reveal(nullptr);
   }
 
   // Puts a row made elsewhere (an aria2 download's) at the top.
-  void Add(QWidget* row) {
-    row->setParent(this);
-    static_cast<QVBoxLayout*>(layout())->insertWidget(0, row);
+  void Add(DownloadListRow* row) {
+    row->setParent(list_);
+    Insert(row);
+    Reveal(nullptr);
+  }
+
+  // Shows the window, raised, with `row` scrolled into view when it is listed here.
+  void Reveal(QWidget* row) {
     show();
     raise();
+    if (row != nullptr && row->parentWidget() == list_) {
+      // The list lays the row out only once it is shown.
+      QTimer::singleShot(0, this, [this, row = QPointer<QWidget>(row)] {
+        if (row != nullptr) scroll_->ensureWidgetVisible(row);
+      });
+    }
   }
+
+ private:
+  void Insert(DownloadListRow* row) {
+    rows_->insertWidget(0, row);
+    connect(row, &DownloadListRow::Changed, title_, qOverload<>(&QTimer::start));
+    connect(row, &QObject::destroyed, title_, qOverload<>(&QTimer::start));
+    title_->start();
+  }
+
+  QList<DownloadListRow*> Rows() const {
+    return list_->findChildren<DownloadListRow*>(Qt::FindDirectChildrenOnly);
+  }
+
+  void ClearFinished() {
+    for (DownloadListRow* row : Rows()) {
+      if (row->Now().clearable) delete row;
+    }
+  }
+
+  void UpdateTitle() {
+    int running = 0;
+    qint64 done = 0;
+    qint64 total = 0;
+    for (const DownloadListRow* row : Rows()) {
+      const DownloadListRow::Progress now = row->Now();
+      if (!now.running) continue;
+      ++running;
+      done += now.done;
+      total += now.total;
+    }
+    setWindowTitle(running == 0 ? QString::fromUtf16(words::kWindowTitle)
+                                : QString::fromUtf16(words::kWindowTitleRunning)
+                                      .arg(running)
+                                      .arg(total > 0 ? done * 100 / total : 0));
+  }
+
+  QScrollArea* scroll_;
+  QWidget* list_;
+  QVBoxLayout* rows_;
+  QTimer* title_;
 };
 
 namespace {
 
-// The 下载 window of `window`, created when it has none (or closed it, which deletes it).
+// The 下载 window of `window`, created when it has none yet; closing only hides it.
 DownloadsWindow* DownloadsWindowOf(QWidget* window) {
   auto* list = window->findChild<DownloadsWindow*>(QString::fromUtf8(kDownloadsWindowName),
                                                    Qt::FindDirectChildrenOnly);
@@ -230,7 +320,9 @@ DownloadsWindow* DownloadsWindowOf(QWidget* window) {
 
 }  // namespace
 
-void ShowDownloadRow(QWidget* window, QWidget* row) { DownloadsWindowOf(window)->Add(row); }
+void ShowDownloadRow(QWidget* window, DownloadListRow* row) { DownloadsWindowOf(window)->Add(row); }
+
+void ShowDownloadsWindow(QWidget* window, QWidget* row) { DownloadsWindowOf(window)->Reveal(row); }
 
 DownloadManager::DownloadManager(QWebEngineProfile* profile, QWebEngineView* view)
     : QObject(view), window_(view->window()), policy_(*view) {

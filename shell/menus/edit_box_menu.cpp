@@ -11,6 +11,8 @@
 #include "extract/download_address.h"
 #include "shell/controls/control_access.h"
 #include "shell/controls/controls.h"
+#include "shell/desktop/download_manager.h"
+#include "shell/desktop/download_words.h"
 #include "shell/desktop/outside_program.h"
 #include "shell/settings/settings_dialog.h"
 
@@ -77,6 +79,14 @@ void AddSettingsEntry(QMenu& menu, EditBox& box, Settings& settings) {
   open->setObjectName(QString::fromUtf8(kSettingsEntryName));
   QObject::connect(open, &QAction::triggered, &box,
                    [&box, &settings] { OpenSettingsDialog(box.window(), settings); });
+}
+
+void AddDownloadsEntry(QMenu& menu, QWidget& window) {
+  // The key is shown beside the entry; the window itself holds the shortcut.
+  QAction* open = menu.addAction(QString::fromUtf16(download_words::kReopenEntry) + u'\t' +
+                                 QString::fromLatin1(download_words::kReopenKey));
+  open->setObjectName(QString::fromUtf8(kDownloadsEntryName));
+  QObject::connect(open, &QAction::triggered, &window, [&window] { ShowDownloadsWindow(&window); });
 }
 
 }  // namespace veltrano

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QMenu;
+class QWidget;
 
 namespace veltrano {
 
@@ -52,5 +53,12 @@ void AddCopyDownloadAddress(QMenu& menu, EditBox& box);
 
 // 设置(&G)…: opens the 设置 dialog over the box's window for `settings`.
 void AddSettingsEntry(QMenu& menu, EditBox& box, Settings& settings);
+
+// objectName of the entry that reopens the 下载 window.
+inline constexpr const char* kDownloadsEntryName = "下载窗口";
+
+// Adds 下载(&J), with its key Ctrl+J shown, to `menu`: it shows `window`'s 下载 window with this
+// run's rows.
+void AddDownloadsEntry(QMenu& menu, QWidget& window);
 
 }  // namespace veltrano

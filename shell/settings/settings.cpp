@@ -132,6 +132,7 @@ Settings::Settings() {
   read(kAria2SecretKey, values_.aria2_secret);
   read(kDownloadFolderKey, values_.download_folder);
   read(kProxyKey, values_.proxy);
+  values_.ask_on_close = file.value(QLatin1StringView(kAskOnCloseKey), true).toBool();
 }
 
 QString Settings::SearchHost() const {
@@ -156,6 +157,7 @@ bool Settings::Change(const SettingsValues& values) {
   file.setValue(QLatin1StringView(kAria2SecretKey), values.aria2_secret);
   file.setValue(QLatin1StringView(kDownloadFolderKey), values.download_folder);
   file.setValue(QLatin1StringView(kProxyKey), values.proxy);
+  file.setValue(QLatin1StringView(kAskOnCloseKey), values.ask_on_close);
   file.sync();
   return file.status() == QSettings::NoError;
 }

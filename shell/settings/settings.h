@@ -15,6 +15,7 @@ inline constexpr const char* kAria2RpcKey = "aria2/rpc";
 inline constexpr const char* kAria2SecretKey = "aria2/secret";
 inline constexpr const char* kDownloadFolderKey = "download/folder";
 inline constexpr const char* kProxyKey = "network/proxy";
+inline constexpr const char* kAskOnCloseKey = "download/ask_on_close";
 
 // The values as set; an empty one stands for its default.
 struct SettingsValues {
@@ -26,6 +27,8 @@ struct SettingsValues {
   // environment's proxy variables decide. Last, with its own initializer, so that a list of the
   // values before it still initializes the whole.
   QString proxy = {};
+  // Ask before closing the window while downloads run; 不再询问 clears it.
+  bool ask_on_close = true;
 
   bool operator==(const SettingsValues&) const = default;
 };

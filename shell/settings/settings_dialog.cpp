@@ -92,9 +92,10 @@ class SettingsDialog : public QDialog {
 
  private:
   void Take() {
+    // The dialog has no field for the close question; its answer is kept as it is.
     const SettingsValues values{search_host_->text().trimmed(), aria2_rpc_->text().trimmed(),
                                 aria2_secret_->text(), download_folder_->text().trimmed(),
-                                proxy_->text().trimmed()};
+                                proxy_->text().trimmed(), settings_.values().ask_on_close};
     const struct {
       const char* key;
       const QString& value;

@@ -1,14 +1,18 @@
 #include "shell/window/main_window.h"
 
+#include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPalette>
 #include <QScreen>
+#include <QShortcut>
 #include <QWebEngineProfile>
 #include <optional>
 #include <vector>
 
+#include "shell/aria2/aria2_downloads.h"
+#include "shell/aria2/close_question.h"
 #include "shell/batch/batch_window.h"
 #include "shell/browser/address_bar.h"
 #include "shell/browser/cookie_mirror.h"
@@ -17,7 +21,8 @@
 #include "shell/browser/start_page.h"
 #include "shell/controls/link_drop.h"
 #include "shell/conversion/actions.h"
-#include "shell/aria2/aria2_downloads.h"
+#include "shell/desktop/download_manager.h"
+#include "shell/desktop/download_words.h"
 #include "shell/menus/aria2_menu.h"
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
@@ -87,8 +92,10 @@ MainWindow::MainWindow() {
   page_address_label->setBuddy(page_address_);
   result_label->setBuddy(result_);
   keyword_->setAccessibleName(kKeywordBoxName);
-  UseEditBoxMenu(*page_address_,
-                 [this](QMenu& menu) { AddSettingsEntry(menu, *page_address_, settings_); });
+  UseEditBoxMenu(*page_address_, [this](QMenu& menu) {
+    AddDownloadsEntry(menu, *this);
+    AddSettingsEntry(menu, *page_address_, settings_);
+  });
   InsertDroppedAddresses(*page_address_);
   cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
   aria2_ = new Aria2Downloads(settings_, *cookies_, this);
@@ -98,9 +105,16 @@ MainWindow::MainWindow() {
       AddAria2DownloadAll(*every, aria2);
     }
     AddAria2Download(menu, aria2);
+    AddDownloadsEntry(menu, *this);
     AddSettingsEntry(menu, *result_, settings_);
   });
-  UsePlainBoxMenu(*keyword_, [this](QMenu& menu) { AddSettingsEntry(menu, *keyword_, settings_); });
+  UsePlainBoxMenu(*keyword_, [this](QMenu& menu) {
+    AddDownloadsEntry(menu, *this);
+    AddSettingsEntry(menu, *keyword_, settings_);
+  });
+  auto* downloads =
+      new QShortcut(QKeySequence(QString::fromLatin1(download_words::kReopenKey)), this);
+  connect(downloads, &QShortcut::activated, this, [this] { ShowDownloadsWindow(this); });
 
   browser_->SetAboutToNavigateHandler(LetNavigationProceed);
   new AddressBar(*browser_);
@@ -132,6 +146,14 @@ QPoint MainWindow::CentredPosition() const {
   const QRect area = screen()->geometry();
   return area.topLeft() +
          QPoint((area.width() - kOuterSize.width()) / 2, (area.height() - kOuterSize.height()) / 2);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!MayCloseWithDownloads(*this, aria2_->RunningOnOwnAria2(), settings_)) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

@@ -15,6 +15,8 @@
 //
 // The controls sit at fixed places in the client area and keep them when the window is resized.
 // Esc closes the window from any control that does not use the key itself; Enter does nothing.
+// While the window's own aria2c has downloads running, closing asks first
+// (shell/aria2/close_question.h). Ctrl+J, or 下载 in the boxes' menus, reopens the 下载 window.
 // How the caption bar looks while the window is inactive is the window manager's affair on Linux.
 #pragma once
 
@@ -28,6 +30,7 @@
 #include "shell/conversion/conversion_job.h"
 #include "shell/settings/settings.h"
 
+class QCloseEvent;
 class QKeyEvent;
 class QMoveEvent;
 
@@ -65,8 +68,11 @@ class MainWindow : public QWidget {
   ConversionHistory& Conversions() { return conversions_; }
   // The user's settings, read when the window was built.
   Settings& UserSettings() { return settings_; }
+  // Where downloads go to aria2, and what of them is running.
+  Aria2Downloads& Downloads() { return *aria2_; }
 
  protected:
+  void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
