@@ -57,27 +57,30 @@ void Aria2Downloads::Add(const std::vector<Aria2Request>& requests) {
     names.push_back(request.name.isEmpty() ? request.url : request.name);
   }
 
-  const auto send = [this, calls = std::move(calls), names = std::move(names)](
+  const auto send = [this, calls = std::move(calls), names = std::move(names), requests](
                         const Aria2Endpoint& endpoint, const QString& error) {
     if (!error.isEmpty()) {
       Say(error);
       return;
     }
-    const auto add_rows = [this, endpoint, names](const Aria2Reply& reply) {
+    const auto add_rows = [this, endpoint, names, requests](const Aria2Reply& reply) {
       if (!reply.ok()) {
         Say(reply.error);
         return;
       }
       QString fault;
+      std::vector<Aria2Request> accepted;
       for (std::size_t i = 0; i < names.size(); ++i) {
         const QJsonValue gid =
             names.size() == 1
                 ? reply.result
                 : MultiCallResult(reply.result.toArray().at(static_cast<qsizetype>(i)), fault);
         if (!gid.isString()) continue;
+        accepted.push_back(requests[i]);
         ShowDownloadRow(window_,
                         new Aria2Row(*client_, endpoint, gid.toString(), names[i], nullptr));
       }
+      if (accepted_ && !accepted.empty()) accepted_(accepted);
       if (!fault.isEmpty()) Say(fault);
     };
     if (calls.size() == 1) {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <functional>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -17,6 +20,12 @@ class Settings;
 
 // objectName of the message that says why aria2 took nothing, for tests and accessibility.
 inline constexpr const char* kAria2MessageName = "aria2 消息";
+
+// Which of `addresses` (Aria2Request::url forms) were handed to aria2 before, as far as a record
+// is kept; an empty function where none is.
+using SentLookup = std::function<QSet<QString>(const std::vector<QString>& addresses)>;
+// After an entry that was handed to aria2 before, in lists that show entries.
+inline constexpr const char* kSentMark = "（已发送）";
 
 // One download as aria2.addUri gets it.
 struct Aria2Request {
@@ -37,6 +46,10 @@ class Aria2Downloads : public QObject {
   // each into the settings' download folder. Returns at once.
   void Add(const std::vector<Aria2Request>& requests);
 
+  // Called with the requests of one Add that aria2 accepted, once it has; empty: none.
+  using AcceptedHandler = std::function<void(const std::vector<Aria2Request>& accepted)>;
+  void SetAcceptedHandler(AcceptedHandler handler) { accepted_ = std::move(handler); }
+
  private:
   void Say(const QString& text);
 
@@ -44,6 +57,7 @@ class Aria2Downloads : public QObject {
   QWidget* window_;
   Aria2Client* client_;
   Aria2Process* own_aria2_;
+  AcceptedHandler accepted_;
 };
 
 }  // namespace veltrano

@@ -76,6 +76,19 @@ void AddAria2DownloadAll(QMenu& every, const Aria2MenuSources& sources) {
   download->setEnabled(!requests.empty());
   QObject::connect(download, &QAction::triggered, &sources.result_box,
                    [&downloads = sources.downloads, requests] { downloads.Add(requests); });
+  if (!sources.sent) return;
+  std::vector<QString> addresses;
+  for (const Aria2Request& request : requests) addresses.push_back(request.url);
+  const QSet<QString> sent = sources.sent(addresses);
+  std::vector<Aria2Request> fresh;
+  for (const Aria2Request& request : requests) {
+    if (!sent.contains(request.url)) fresh.push_back(request);
+  }
+  QAction* download_new = every.addAction(QString::fromUtf8(kAria2DownloadNewCaption));
+  download_new->setObjectName(QString::fromUtf8(kAria2DownloadNewName));
+  download_new->setEnabled(!fresh.empty());
+  QObject::connect(download_new, &QAction::triggered, &sources.result_box,
+                   [&downloads = sources.downloads, fresh] { downloads.Add(fresh); });
 }
 
 }  // namespace veltrano

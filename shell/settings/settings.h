@@ -13,6 +13,11 @@ inline constexpr const char* kSearchHostKey = "search/host";
 inline constexpr const char* kAria2RpcKey = "aria2/rpc";
 inline constexpr const char* kAria2SecretKey = "aria2/secret";
 inline constexpr const char* kDownloadFolderKey = "download/folder";
+inline constexpr const char* kFollowIntervalKey = "follow/interval_hours";
+inline constexpr const char* kKeepBrowsingDataKey = "browsing/keep";
+// Hours between checks of the followed pages: the default, and the most that can be set.
+inline constexpr int kDefaultFollowIntervalHours = 6;
+inline constexpr int kMaxFollowIntervalHours = 24 * 365;
 
 // The values as set; an empty one stands for its default.
 struct SettingsValues {
@@ -20,6 +25,8 @@ struct SettingsValues {
   QString aria2_rpc;        // http(s) JSON-RPC address; default: the window's own aria2c
   QString aria2_secret;     // the RPC secret token of aria2_rpc
   QString download_folder;  // an absolute path; default: QStandardPaths::DownloadLocation
+  int follow_interval_hours = kDefaultFollowIntervalHours;  // 0: never
+  bool keep_browsing_data = false;  // 保存浏览数据: profile, conversions and aria2 record on disk
 
   bool operator==(const SettingsValues&) const = default;
 };

@@ -27,6 +27,8 @@
 #include "shell/conversion/conversion_history.h"
 #include "shell/conversion/conversion_job.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_dialog.h"
+#include "shell/store/store.h"
 
 class QKeyEvent;
 class QMoveEvent;
@@ -34,7 +36,9 @@ class QMoveEvent;
 namespace veltrano {
 
 class Aria2Downloads;
+class BrowsingData;
 class CookieMirror;
+class Following;
 class HtmlViewer;
 
 class MainWindow : public QWidget {
@@ -65,6 +69,8 @@ class MainWindow : public QWidget {
   ConversionHistory& Conversions() { return conversions_; }
   // The user's settings, read when the window was built.
   Settings& UserSettings() { return settings_; }
+  // What outlives a run: the 关注 list, and browsing data when the user keeps it.
+  Store& WindowStore() { return store_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -83,6 +89,11 @@ class MainWindow : public QWidget {
   Aria2Downloads* aria2_;
   ConversionHistory conversions_;
   Settings settings_;
+  Store store_{StoreFilePath()};
+  Following* following_;
+  BrowsingData* browsing_;
+  // What the 设置 dialog does beyond the settings file: 清除浏览数据, a new check interval.
+  SettingsHooks settings_hooks_;
   ConversionJobs jobs_{*this};
   // Built once the controls exist; what the actions reach of the window.
   std::optional<ActionTarget> actions_;

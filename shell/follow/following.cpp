@@ -1,0 +1,69 @@
+#include "shell/follow/following.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QShortcut>
+#include <QTimer>
+
+#include "shell/browser/html_viewer.h"
+#include "shell/browser/notice.h"
+#include "shell/desktop/aria2_downloads.h"
+#include "shell/follow/follow_entry.h"
+#include "shell/follow/follow_window.h"
+#include "shell/menus/aria2_menu.h"
+
+namespace veltrano {
+
+Following::Following(FollowedPages& pages, HtmlViewer& browser, const CookieMirror& cookies,
+                     Aria2Downloads& aria2, Notice& notice, SentLookup sent, int interval_hours,
+                     QWidget& window)
+    : QObject(&window),
+      pages_(pages),
+      cookies_(cookies),
+      aria2_(aria2),
+      notice_(notice),
+      sent_(std::move(sent)),
+      window_(window),
+      checker_(new FollowChecker(
+          pages, cookies, [this](const std::vector<PageNews>& news) { return Send(news); }, this)) {
+  browser.SetFollowHandler([this, &browser](const Text& address) {
+    notice_.Show(FollowPage(pages_, address, browser.title()));
+  });
+  connect(checker_, &FollowChecker::CheckDone, this, [this](const FollowCheckSummary& summary) {
+    const QString said = FollowCheckNotice(summary);
+    if (!said.isEmpty()) notice_.Show(said);
+  });
+  auto* open = new QShortcut(QKeySequence(QString::fromLatin1(kFollowListKey)), &window);
+  connect(open, &QShortcut::activated, this, &Following::OpenWindow);
+  checker_->SetInterval(interval_hours);
+  // The check at start waits for the window to be up: it reads the browser's cookies.
+  if (interval_hours > 0) QTimer::singleShot(0, checker_, &FollowChecker::CheckAll);
+}
+
+void Following::AddEntries(QMenu& menu, const ConversionHistory& history) {
+  AddFollowEntry(menu, history, pages_, [this](const QString& said) { notice_.Show(said); });
+  QAction* list = menu.addAction(QString::fromUtf8(kFollowListCaption));
+  list->setObjectName(QString::fromUtf8(kFollowListName));
+  list->setShortcut(QKeySequence(QString::fromLatin1(kFollowListKey)));
+  connect(list, &QAction::triggered, this, &Following::OpenWindow);
+}
+
+void Following::OpenWindow() {
+  OpenFollowWindow(
+      window_, pages_, *checker_, [this](const std::vector<PageNews>& news) { return Send(news); },
+      sent_);
+}
+
+std::size_t Following::Send(const std::vector<PageNews>& news) {
+  std::vector<Aria2Request> requests;
+  for (const PageNews& page : news) {
+    for (const Text& entry : page.entries) {
+      if (HasDownloadScheme(entry)) requests.push_back(Aria2RequestFor(entry, page.page, cookies_));
+    }
+  }
+  aria2_.Add(requests);
+  return requests.size();
+}
+
+}  // namespace veltrano

@@ -1,0 +1,335 @@
+// 关注 and 保存浏览数据 through the real window: a series page served from 127.0.0.1 gains
+// entries between checks, the 关注 window is driven by its keys, new entries go to a real
+// aria2c, and windows are built again on the same store and profile, as a restart would.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/browser/cookie_mirror.h"
+#include "shell/browser/notice.h"
+#include "shell/follow/follow_window.h"
+#include "shell/settings/settings.h"
+#include "shell/settings/settings_dialog.h"
+#include "tests/support/browser_page.h"
+#include "tests/support/list_page.h"
+#include "tests/support/loopback_programs.h"
+
+namespace veltrano {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::HttpResponse;
+using test::kGuiTimeout;
+using test::Reply;
+
+constexpr QPoint kEmptySpot{800, 400};
+constexpr const char* kSecret = "follow-secret";
+
+// Points the store, the profile and the settings at fresh folders, as for another user.
+class FreshHomes {
+ public:
+  FreshHomes() {
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+      const char* value = getenv(name);
+      saved_.emplace_back(name, value == nullptr ? std::string() : value);
+      const QString folder = root_.path() + u'/' + QString::fromLatin1(name);
+      QDir().mkpath(folder);
+      setenv(name, folder.toLocal8Bit().constData(), 1);
+    }
+  }
+  ~FreshHomes() {
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+  }
+  QString Root() const { return root_.path(); }
+
+ private:
+  QTemporaryDir root_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+std::string Episode(int n) { return "/ep" + std::to_string(n) + ".mkv"; }
+
+QString NoticeText(MainWindow& window) {
+  return window.Browser().findChild<Notice*>(QString::fromUtf8(Notice::kName))->text();
+}
+
+class FollowTest : public test::BrowserTest {
+ protected:
+  void SetUp() override {
+    test::BrowserTest::SetUp();
+    for (int n = 1; n <= 8; ++n) {
+      server_.Serve(Episode(n),
+                    Reply::Close(HttpResponse("200 OK", "episode " + std::to_string(n))));
+    }
+    ServeSeries(3);
+  }
+  void TearDown() override { window_.UserSettings().Change({}); }
+
+  // The series page with episodes 1 to `count`, each entry percent-encoded as such sites write.
+  void ServeSeries(int count) {
+    std::vector<std::string> entries;
+    for (int n = 1; n <= count; ++n) {
+      entries.push_back("http%3A%2F%2F127.0.0.1%3A" + std::to_string(server_.port()) + "%2Fep" +
+                        std::to_string(n) + ".mkv");
+    }
+    server_.Serve("/series", test::ListPage(entries));
+  }
+
+  // The episodes aria2 asked the server for, with the referer each was asked with.
+  std::vector<std::string> Fetched(std::vector<std::string>* referers = nullptr) {
+    std::vector<std::string> fetched;
+    for (const std::string& head : server_.Requests()) {
+      if (head.find("aria2") == std::string::npos) continue;
+      const std::size_t start = head.find(' ') + 1;
+      fetched.push_back(head.substr(start, head.find(' ', start) - start));
+      if (referers != nullptr) {
+        const std::size_t at = head.find("Referer: ");
+        referers->push_back(at == std::string::npos
+                                ? std::string()
+                                : head.substr(at + 9, head.find('\r', at) - at - 9));
+      }
+    }
+    std::sort(fetched.begin(), fetched.end());
+    fetched.erase(std::unique(fetched.begin(), fetched.end()), fetched.end());
+    return fetched;
+  }
+
+  FollowWindow* OpenFollowList() {
+    PressKey(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    FollowWindow* list = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+              list = window_.findChild<FollowWindow*>();
+              return list != nullptr && list->isVisible();
+            },
+            kGuiTimeout.count()) ||
+        !QTest::qWaitForWindowActive(list)) {
+      return nullptr;
+    }
+    return list;
+  }
+
+  static QString Status(FollowWindow& list) {
+    return list.findChild<QLabel*>(QString::fromUtf8(FollowWindow::kStatusName))->text();
+  }
+  static QTableWidget& Table(FollowWindow& list) {
+    return *list.findChild<QTableWidget*>(QString::fromUtf8(FollowWindow::kTableName));
+  }
+  static QString Cell(FollowWindow& list, int row, int column) {
+    const QTableWidgetItem* item = Table(list).item(row, column);
+    return item == nullptr ? QString() : item->text();
+  }
+
+  // 检查更新 by its key; returns the status line once the check has ended.
+  static QString Check(FollowWindow& list) {
+    QTest::keyClick(list.focusWidget(), Qt::Key_U, Qt::AltModifier);
+    QString said;
+    (void)QTest::qWaitFor(
+        [&] {
+          said = Status(list);
+          return !said.isEmpty() && !said.startsWith(u"正在检查"_s);
+        },
+        kGuiTimeout.count());
+    return said;
+  }
+};
+
+TEST_F(FollowTest, ACheckMarksWhatIsNewAndOnlyThatGoesToAria2) {
+  QTemporaryDir aria2_folder;
+  test::Aria2Daemon aria2(QString::fromLatin1(kSecret), aria2_folder.path());
+  ASSERT_TRUE(aria2.ok());
+  QTemporaryDir downloads;
+  window_.UserSettings().Change(
+      {{}, aria2.RpcAddress(), QString::fromLatin1(kSecret), downloads.path()});
+
+  // 关注此页 from the browser's page menu.
+  LoadClickable(server_.Url("/series"));
+  Click(Qt::RightButton, kEmptySpot);
+  QMenu* menu = OpenedMenu();
+  ASSERT_NE(menu, nullptr);
+  QTest::keyClick(menu, Qt::Key_F);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return NoticeText(window_).startsWith(u"已关注"_s); },
+                              kGuiTimeout.count()))
+      << NoticeText(window_).toStdString();
+
+  FollowWindow* list = OpenFollowList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(Table(*list).rowCount(), 1);
+  EXPECT_EQ(Cell(*list, 0, FollowWindow::kCheckedColumn), u"尚未检查"_s);
+
+  // The first check learns the list; the next finds the two episodes added since.
+  EXPECT_EQ(Check(*list), u"没有新的条目"_s);
+  EXPECT_EQ(Cell(*list, 0, FollowWindow::kCountColumn), u"3"_s);
+  ServeSeries(5);
+  EXPECT_EQ(Check(*list), u"关注：1 个页面有 2 个新条目"_s);
+  EXPECT_EQ(Cell(*list, 0, FollowWindow::kCountColumn), u"5"_s);
+  EXPECT_EQ(Cell(*list, 0, FollowWindow::kNewColumn), u"2"_s);
+
+  // 把新的发送到 aria2: exactly the two, each with the series page as referer.
+  QTest::keyClick(list->focusWidget(), Qt::Key_W, Qt::AltModifier);
+  std::vector<std::string> referers;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Fetched().size() >= 2; }, kGuiTimeout.count()));
+  EXPECT_EQ(Fetched(&referers), (std::vector<std::string>{Episode(4), Episode(5)}));
+  for (const std::string& referer : referers) EXPECT_EQ(referer, server_.Url("/series"));
+
+  // Opening the row lists the entries, the new ones marked, and they are new no more.
+  Table(*list).setCurrentCell(0, FollowWindow::kTitleColumn);
+  QTest::keyClick(&Table(*list), Qt::Key_Return);
+  const auto* entries =
+      list->findChild<QListWidget*>(QString::fromUtf8(FollowWindow::kEntriesName));
+  ASSERT_EQ(entries->count(), 5);
+  EXPECT_FALSE(entries->item(2)->text().startsWith(u"新"_s));
+  EXPECT_TRUE(entries->item(3)->text().startsWith(u"新"_s));
+  EXPECT_TRUE(entries->item(4)->text().startsWith(u"新"_s));
+  EXPECT_EQ(Cell(*list, 0, FollowWindow::kNewColumn), QString());
+
+  // 自动下载新的, switched on by the keyboard: the next new episode goes by itself.
+  Table(*list).setCurrentCell(0, FollowWindow::kAutoColumn);
+  QTest::keyClick(&Table(*list), Qt::Key_Space);
+  ASSERT_EQ(Table(*list).item(0, FollowWindow::kAutoColumn)->checkState(), Qt::Checked);
+  ServeSeries(6);
+  EXPECT_EQ(Check(*list), u"关注：1 个页面有 1 个新条目；已自动发送 1 个到 aria2"_s);
+  EXPECT_TRUE(NoticeText(window_).contains(u"已自动发送 1 个到 aria2"_s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Fetched().size() >= 3; }, kGuiTimeout.count()));
+  EXPECT_EQ(Fetched(), (std::vector<std::string>{Episode(4), Episode(5), Episode(6)}));
+
+  // A failed check keeps the entries and says why.
+  server_.Serve("/series", Reply::Close(HttpResponse("404 Not Found", "")));
+  Check(*list);
+  EXPECT_EQ(Cell(*list, 0, FollowWindow::kCountColumn), u"6"_s);
+  EXPECT_EQ(Cell(*list, 0, FollowWindow::kFailureColumn), u"HTTP 404"_s);
+
+  // Unfollowed by Delete, and back with Ctrl+Z.
+  Table(*list).setCurrentCell(0, FollowWindow::kTitleColumn);
+  QTest::keyClick(&Table(*list), Qt::Key_Delete);
+  EXPECT_EQ(Table(*list).rowCount(), 0);
+  QTest::keyClick(&Table(*list), Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(Table(*list).rowCount(), 1);
+  EXPECT_EQ(Cell(*list, 0, FollowWindow::kCountColumn), u"6"_s);
+  EXPECT_EQ(Table(*list).item(0, FollowWindow::kAutoColumn)->checkState(), Qt::Checked);
+
+  // Esc closes the window; a window built anew reads the page back from the store.
+  QTest::keyClick(list->focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.findChild<FollowWindow*>() == nullptr; },
+                              kGuiTimeout.count()));
+  MainWindow again;
+  const std::vector<FollowedPage> pages = again.WindowStore().Followed().Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].entry_count, 6u);
+  EXPECT_TRUE(pages[0].auto_download);
+}
+
+// Windows built one after another on the same folders, as restarts of the program.
+TEST(FollowRestartTest, ADamagedStoreIsMovedAsideAndTheWindowStartsEmpty) {
+  FreshHomes homes;
+  const QString folder = homes.Root() + u"/XDG_DATA_HOME/veltrano"_s;
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile file(folder + u"/veltrano.db"_s);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray("SQLite format 3\0", 16) + QByteArray(8192, '\x5A'));
+  file.close();
+  MainWindow window;
+  window.ShowCentred();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return NoticeText(window).contains(u"已损坏"_s); },
+                              kGuiTimeout.count()));
+  EXPECT_TRUE(window.WindowStore().Followed().Pages().empty());
+  EXPECT_EQ(QDir(folder).entryList({u"veltrano.db.broken-*"_s}).size(), 1);
+}
+
+// Loads `url` in `window`'s browser and waits until the page has loaded.
+void LoadIn(MainWindow& window, const std::string& url) {
+  QSignalSpy loaded(&window.Browser(), &QWebEngineView::loadFinished);
+  SetBrowserAddress(window.Browser(), Text(url));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kGuiTimeout.count()));
+}
+
+bool HasLogin(MainWindow& window, const QUrl& site) {
+  return window.BrowserCookies().CookieHeaderFor(site).contains(u"login=yes"_s);
+}
+
+TEST(FollowRestartTest, ALoginSurvivesARestartOnlyWhileBrowsingDataIsKept) {
+  test::HttpServer server;
+  server.Serve("/login", Reply::Close(HttpResponse(
+                             "200 OK", "<html>in</html>",
+                             "Content-Type: text/html\r\nSet-Cookie: login=yes; Max-Age=86400; "
+                             "Path=/\r\n")));
+  const QUrl site(QString::fromStdString(server.Url("/")));
+  struct Case {
+    const char* name;
+    bool keep;
+    bool clear;
+    bool survives;
+  } cases[] = {{"kept", true, false, true},
+               {"not kept", false, false, false},
+               {"kept, then cleared", true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshHomes homes;
+    {
+      Settings settings;
+      SettingsValues values;
+      values.keep_browsing_data = c.keep;
+      values.follow_interval_hours = 0;
+      ASSERT_TRUE(settings.Change(values));
+    }
+    {
+      MainWindow first;
+      first.ShowCentred();
+      LoadIn(first, server.Url("/login"));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return HasLogin(first, site); }, kGuiTimeout.count()));
+    }
+    if (c.clear) {
+      MainWindow second;
+      second.ShowCentred();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return HasLogin(second, site); }, kGuiTimeout.count()));
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+      // 设置 from the result box's menu, then 清除浏览数据 by its key.
+      const QPoint at = second.ResultBox().mapTo(&second, QPoint(20, 10));
+      QTest::mouseMove(second.windowHandle(), at);
+      QTest::mouseClick(second.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+      QMenu* menu = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr && menu->isVisible();
+          },
+          kGuiTimeout.count()));
+      QTest::keyClick(menu, Qt::Key_G);
+      QDialog* dialog = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            dialog = second.findChild<QDialog*>(QString::fromUtf8(kSettingsDialogName));
+            return dialog != nullptr && dialog->isVisible();
+          },
+          kGuiTimeout.count()));
+      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+      QTest::keyClick(dialog->focusWidget(), Qt::Key_E, Qt::AltModifier);
+      const auto* said = dialog->findChild<QLabel*>(QString::fromUtf8(kSettingsProblemName));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return said->text().startsWith(u"已清除浏览数据"_s); },
+                                  kGuiTimeout.count()));
+      EXPECT_FALSE(HasLogin(second, site));
+      QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+    }
+    MainWindow later;
+    later.ShowCentred();
+    // The mirror asks the profile for its cookies at start; they come in at once or never.
+    QTest::qWait(1000);
+    EXPECT_EQ(HasLogin(later, site), c.survives);
+  }
+}
+
+}  // namespace
+}  // namespace veltrano
