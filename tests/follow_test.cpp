@@ -2,6 +2,9 @@
 // entries between checks, the 关注 window is driven by its keys, new entries go to a real
 // aria2c, and windows are built again on the same store and profile, as a restart would.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -14,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,9 +28,12 @@
 #include "shell/follow/follow_window.h"
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_dialog.h"
+#include "shell/store/store.h"
 #include "tests/support/browser_page.h"
 #include "tests/support/list_page.h"
 #include "tests/support/loopback_programs.h"
+
+extern char** environ;
 
 namespace veltrano {
 namespace {
@@ -328,6 +336,60 @@ TEST(FollowRestartTest, ALoginSurvivesARestartOnlyWhileBrowsingDataIsKept) {
     // The mirror asks the profile for its cookies at start; they come in at once or never.
     QTest::qWait(1000);
     EXPECT_EQ(HasLogin(later, site), c.survives);
+  }
+}
+
+TEST(FollowRestartTest, AProgramKilledMidCheckOfFiftyPagesLosesNoPageAndNoEntryDoubles) {
+  FreshHomes homes;
+  test::HttpServer server;
+  constexpr int kPages = 50;
+  constexpr int kEntries = 30;
+  const QString path = homes.Root() + u"/XDG_DATA_HOME/veltrano/veltrano.db"_s;
+  {
+    Store store(path);
+    for (int page = 0; page < kPages; ++page) {
+      const std::string target = "/series/" + std::to_string(page);
+      std::vector<std::string> entries;
+      for (int e = 0; e < kEntries; ++e) {
+        entries.push_back("ftp%3A%2F%2F127.0.0.1%2F" + std::to_string(page) + "-" +
+                          std::to_string(e) + ".mkv");
+      }
+      // Slow pages, so the kill lands while the check is under way.
+      test::Reply reply = test::ListPage(entries).After(std::chrono::milliseconds(300));
+      server.Serve(target, reply);
+      ASSERT_EQ(store.Followed().Follow(Text(server.Url(target)), {}), FollowOutcome::kFollowed);
+    }
+  }
+  // The program checks at start.
+  const std::string program = VELTRANO_PATH;
+  std::string arg0 = program;
+  char* argv[] = {arg0.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  const auto checked = [&] {
+    Store reader(path);
+    std::size_t count = 0;
+    for (const FollowedPage& page : reader.Followed().Pages()) count += page.checked ? 1 : 0;
+    return count;
+  };
+  const bool midway = QTest::qWaitFor([&] { return checked() >= 10; }, kGuiTimeout.count());
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(midway);
+  EXPECT_LT(checked(), static_cast<std::size_t>(kPages));
+
+  Store store(path);
+  EXPECT_TRUE(store.OpeningNotice().isEmpty()) << store.OpeningNotice().toStdString();
+  const std::vector<FollowedPage> pages = store.Followed().Pages();
+  ASSERT_EQ(pages.size(), static_cast<std::size_t>(kPages));
+  for (const FollowedPage& page : pages) {
+    const std::vector<PageEntry> entries = store.Followed().Entries(page.id);
+    std::set<std::string> distinct;
+    for (const PageEntry& entry : entries) distinct.emplace(entry.address.bytes());
+    EXPECT_EQ(distinct.size(), entries.size());
+    // A page is checked whole or not at all.
+    EXPECT_EQ(entries.size(), page.checked ? static_cast<std::size_t>(kEntries) : 0u);
   }
 }
 

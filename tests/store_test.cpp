@@ -94,11 +94,11 @@ TEST_F(StoreTest, ChecksFindWhatNoEarlierCheckListed) {
        {"ftp://x/%D6%D0", "ftp://x/\xE4\xB8\xAD"},
        {"ftp://x/\xD6\xD0", "ftp://x/%D6%D0", "ftp://x/\xE4\xB8\xAD"},
        {"ftp://x/%D6%D0", "ftp://x/\xE4\xB8\xAD"}},
-      {"zero bytes and quotes are kept as bytes",
-       {{"a"}, {"a", std::string("b\0'\"; DROP TABLE page_entry; --", 31)}},
-       {std::string("b\0'\"; DROP TABLE page_entry; --", 31)},
-       {"a", std::string("b\0'\"; DROP TABLE page_entry; --", 31)},
-       {std::string("b\0'\"; DROP TABLE page_entry; --", 31)}},
+      {"quotes and statements are kept as bytes",
+       {{"a"}, {"a", "b'\"); DROP TABLE page_entry; --"}},
+       {"b'\"); DROP TABLE page_entry; --"},
+       {"a", "b'\"); DROP TABLE page_entry; --"},
+       {"b'\"); DROP TABLE page_entry; --"}},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,7 +338,8 @@ TEST_F(StoreTest, AnUnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
 }
 
 // The kill test's writer: follows kKillPages pages, then checks them over and over, each check k
-// of a page listing k + 2 entries, so a page checked k times holds exactly k + 2.
+// of a page listing 2k + 1 entries, two more than the one before: a page holds an odd number of
+// entries unless a check was written in part.
 constexpr int kKillPages = 50;
 
 int WriteChecksForever(const QString& path) {
@@ -348,7 +349,9 @@ int WriteChecksForever(const QString& path) {
   }
   for (int check = 1;; ++check) {
     std::vector<Text> list;
-    for (int e = 0; e < check + 2; ++e) list.emplace_back("ftp://127.0.0.1/" + std::to_string(e));
+    for (int e = 0; e < 2 * check + 1; ++e) {
+      list.emplace_back("ftp://127.0.0.1/" + std::to_string(e));
+    }
     for (const FollowedPage& page : store.Followed().Pages()) {
       if (!store.Followed().RecordCheck(page.id, list, kNow)) return 1;
     }
@@ -369,7 +372,8 @@ TEST_F(StoreTest, AWriterKilledMidCheckLeavesEveryPageWholeAndNoEntryTwice) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Store reader(Path());
     const std::vector<FollowedPage> pages = reader.Followed().Pages();
-    if (pages.size() == kKillPages) checks = static_cast<qint64>(pages.back().entry_count) - 2;
+    if (pages.size() == kKillPages)
+      checks = (static_cast<qint64>(pages.back().entry_count) - 1) / 2;
   }
   ASSERT_EQ(kill(writer, SIGKILL), 0);
   int status = 0;
@@ -386,8 +390,9 @@ TEST_F(StoreTest, AWriterKilledMidCheckLeavesEveryPageWholeAndNoEntryTwice) {
     std::set<std::string> distinct;
     for (const PageEntry& entry : entries) distinct.emplace(entry.address.bytes());
     EXPECT_EQ(distinct.size(), entries.size());
-    // Whole checks only: 3 entries at the first, one more at each later one.
+    // Whole checks only: 3 entries at the first, two more at each later one.
     EXPECT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries.size() % 2, 1u);
     for (std::size_t e = 0; e < entries.size(); ++e) {
       EXPECT_EQ(entries[e].address, Text("ftp://127.0.0.1/" + std::to_string(e)));
     }

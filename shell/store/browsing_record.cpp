@@ -24,7 +24,9 @@ BrowsingRecord::BrowsingRecord(QSqlDatabase database) : database_(std::move(data
 bool BrowsingRecord::RecordSent(const std::vector<SentDownload>& downloads) {
   StoreTransaction transaction(database_);
   QSqlQuery add(database_);
-  add.prepare(u"INSERT INTO sent_download (address, page, name, sent) VALUES (?, ?, ?, ?)"_s);
+  add.prepare(
+      u"INSERT INTO sent_download (address, page, name, sent)"
+      " VALUES (?, coalesce(?, ''), coalesce(?, ''), ?)"_s);
   if (!transaction.Began()) return false;
   for (const SentDownload& download : downloads) {
     add.addBindValue(download.address);

@@ -50,7 +50,8 @@ FollowOutcome FollowedPages::Follow(const Text& address, const QString& title) {
   if (known.value(0).toLongLong() > 0) return FollowOutcome::kAlreadyFollowed;
   if (count.value(0).toULongLong() >= kMaxFollowedPages) return FollowOutcome::kListFull;
   QSqlQuery add =
-      Bound(database_, u"INSERT INTO followed_page (address, title, added) VALUES (?, ?, ?)"_s,
+      Bound(database_,
+            u"INSERT INTO followed_page (address, title, added) VALUES (?, coalesce(?, ''), ?)"_s,
             {Blob(address), title, Seconds(QDateTime::currentDateTimeUtc())});
   return add.exec() && transaction.Commit() ? FollowOutcome::kFollowed : FollowOutcome::kNotStored;
 }
@@ -139,9 +140,9 @@ std::optional<std::vector<Text>> FollowedPages::RecordCheck(qint64 id,
 }
 
 bool FollowedPages::RecordFailure(qint64 id, const QString& reason, const QDateTime& when) {
-  QSqlQuery query =
-      Bound(database_, u"UPDATE followed_page SET checked = ?, failure = ? WHERE id = ?"_s,
-            {Seconds(when), reason, id});
+  QSqlQuery query = Bound(
+      database_, u"UPDATE followed_page SET checked = ?, failure = coalesce(?, '') WHERE id = ?"_s,
+      {Seconds(when), reason, id});
   return query.exec() && query.numRowsAffected() == 1;
 }
 
@@ -188,7 +189,7 @@ bool FollowedPages::Restore(const FollowedPageCopy& copy) {
   QSqlQuery add = Bound(
       database_,
       u"INSERT INTO followed_page (id, address, title, added, checked, failure, auto_download,"
-      " checks) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+      " checks) VALUES (?, ?, coalesce(?, ''), ?, ?, coalesce(?, ''), ?, ?)"_s,
       {page.id, Blob(page.address), page.title, Seconds(QDateTime::currentDateTimeUtc()),
        page.checked ? Seconds(*page.checked) : QVariant(QMetaType(QMetaType::LongLong)),
        page.failure, page.auto_download, copy.checks});

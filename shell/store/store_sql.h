@@ -22,7 +22,7 @@ inline QByteArray Blob(const Text& text) {
 inline Text FromBlob(const QVariant& value) { return Text(value.toByteArray().toStdString()); }
 
 // `statement` prepared on `database` with `values` bound to its placeholders in order; run it
-// with exec().
+// with exec(). A null QString binds as NULL: columns that take text wrap it in coalesce.
 inline QSqlQuery Bound(const QSqlDatabase& database, const QString& statement,
                        std::initializer_list<QVariant> values) {
   QSqlQuery query(database);
