@@ -328,7 +328,7 @@ TEST(FollowRestartTest, ALoginSurvivesARestartOnlyWhileBrowsingDataIsKept) {
       const auto* said = dialog->findChild<QLabel*>(QString::fromUtf8(kSettingsProblemName));
       ASSERT_TRUE(QTest::qWaitFor([&] { return said->text().startsWith(u"已清除浏览数据"_s); },
                                   kGuiTimeout.count()));
-      EXPECT_FALSE(HasLogin(second, site));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !HasLogin(second, site); }, kGuiTimeout.count()));
       QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
     }
     MainWindow later;
@@ -337,6 +337,49 @@ TEST(FollowRestartTest, ALoginSurvivesARestartOnlyWhileBrowsingDataIsKept) {
     QTest::qWait(1000);
     EXPECT_EQ(HasLogin(later, site), c.survives);
   }
+}
+
+// Spawns the program with this process's environment; 0 when it could not.
+pid_t StartProgram() {
+  std::string program = VELTRANO_PATH;
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = 0;
+  return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : 0;
+}
+
+TEST(FollowRestartTest, ASecondStartOnAProfileOnDiskHandsOverToTheFirst) {
+  FreshHomes homes;
+  {
+    SettingsValues values;
+    values.keep_browsing_data = true;
+    ASSERT_TRUE(Settings().Change(values));
+  }
+  const pid_t first = StartProgram();
+  ASSERT_GT(first, 0);
+  // The first listens once its window is built; until then a second start would run on its own.
+  const QString profile = homes.Root() + u"/XDG_DATA_HOME/veltrano/profile"_s;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(profile).exists(); }, kGuiTimeout.count()));
+  int status = 0;
+  bool handed_over = false;
+  // Asked again while the first is still starting up.
+  (void)QTest::qWaitFor(
+      [&] {
+        const pid_t second = StartProgram();
+        const bool ended =
+            QTest::qWaitFor([&] { return waitpid(second, &status, WNOHANG) == second; }, 5000);
+        if (!ended) {
+          kill(second, SIGKILL);
+          waitpid(second, nullptr, 0);
+          return false;
+        }
+        handed_over = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return handed_over;
+      },
+      kGuiTimeout.count());
+  EXPECT_TRUE(handed_over);
+  EXPECT_EQ(waitpid(first, &status, WNOHANG), 0);  // the first runs on
+  kill(first, SIGKILL);
+  waitpid(first, nullptr, 0);
 }
 
 TEST(FollowRestartTest, AProgramKilledMidCheckOfFiftyPagesLosesNoPageAndNoEntryDoubles) {
@@ -361,11 +404,8 @@ TEST(FollowRestartTest, AProgramKilledMidCheckOfFiftyPagesLosesNoPageAndNoEntryD
     }
   }
   // The program checks at start.
-  const std::string program = VELTRANO_PATH;
-  std::string arg0 = program;
-  char* argv[] = {arg0.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  const pid_t pid = StartProgram();
+  ASSERT_GT(pid, 0);
   const auto checked = [&] {
     Store reader(path);
     std::size_t count = 0;
