@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "shell/browser/cookie_mirror.h"
-#include "shell/desktop/aria2_downloads.h"
-#include "shell/desktop/aria2_process.h"
+#include "shell/aria2/aria2_downloads.h"
+#include "shell/aria2/aria2_process.h"
 #include "shell/desktop/download_manager.h"
 #include "shell/menus/aria2_menu.h"
 #include "shell/menus/result_menu.h"

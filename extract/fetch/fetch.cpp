@@ -399,6 +399,11 @@ FetchResult FetchStreaming(const Text& address, const BodySink& sink, const Fetc
       CURLE_OK) {
     result.http_status = 0;
   }
+  char* final_address = nullptr;
+  if (curl_easy_getinfo(client.easy.get(), CURLINFO_EFFECTIVE_URL, &final_address) == CURLE_OK &&
+      final_address != nullptr) {
+    result.final_address = final_address;
+  }
   result.received_bytes = transfer.received;
   return result;
 }

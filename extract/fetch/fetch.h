@@ -90,6 +90,9 @@ struct FetchResult {
   std::size_t received_bytes = 0;
   // The final response's HTTP status, or 0 when no response arrived.
   long http_status = 0;
+  // The address of the last request made, after every redirect followed, as libcurl sent it;
+  // empty when the fetch was refused before any request.
+  std::string final_address;
   FetchFailure failure = FetchFailure::kNone;
   // Empty when the transfer completed; otherwise why it did not, in one line: one of ours for
   // refusals, redirects, time-outs, limits and a cancel, ours followed by libcurl's detail for a

@@ -28,8 +28,7 @@
 #include "shell/browser/html_viewer.h"
 #include "shell/controls/text_conversion.h"
 #include "shell/conversion/actions.h"
-#include "shell/desktop/aria2_downloads.h"
-#include "shell/menus/aria2_menu.h"
+#include "shell/aria2/aria2_downloads.h"
 
 namespace veltrano {
 namespace {
@@ -266,13 +265,11 @@ void BatchWindow::Copy() {
 }
 
 void BatchWindow::SendToAria2() {
-  std::vector<Aria2Request> requests;
+  std::vector<Aria2Item> items;
   ForEachAddress(outcomes_, every_entry_->isChecked(), [&](std::size_t row, const Text& address) {
-    if (HasDownloadScheme(address)) {
-      requests.push_back(Aria2RequestFor(address, links_[row].address, target_.cookies));
-    }
+    items.push_back({address, links_[row].address});
   });
-  if (!requests.empty()) target_.aria2.Add(requests);
+  target_.aria2.Send(items);
 }
 
 void BatchWindow::Save() {

@@ -4,7 +4,7 @@
 
 #include "shell/browser/browser_profile.h"
 #include "shell/conversion/conversion_history.h"
-#include "shell/desktop/aria2_downloads.h"
+#include "shell/aria2/aria2_downloads.h"
 #include "shell/settings/settings.h"
 #include "shell/store/browsing_record.h"
 

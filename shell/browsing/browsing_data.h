@@ -13,7 +13,7 @@
 #include <QString>
 #include <vector>
 
-#include "shell/desktop/aria2_downloads.h"
+#include "shell/aria2/aria2_downloads.h"
 
 class QWebEngineProfile;
 

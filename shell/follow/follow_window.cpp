@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "extract/download_address.h"
+#include "shell/aria2/aria2_request.h"
 #include "shell/controls/display_text.h"
 #include "shell/controls/text_conversion.h"
 
@@ -209,7 +209,7 @@ void FollowWindow::ShowEntries(int row) {
   const std::vector<PageEntry> entries = pages_.Entries(shown_);
   std::vector<QString> addresses;
   for (const PageEntry& entry : entries) {
-    addresses.push_back(QString::fromLatin1(DownloadAddress(entry.address)));
+    addresses.push_back(Aria2Address(entry.address));
   }
   const QSet<QString> sent = sent_ ? sent_(addresses) : QSet<QString>();
   entries_->clear();

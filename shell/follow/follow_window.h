@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "shell/desktop/aria2_downloads.h"
+#include "shell/aria2/aria2_downloads.h"
 #include "shell/follow/follow_checker.h"
 #include "shell/store/followed_pages.h"
 

@@ -6,12 +6,12 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include "shell/aria2/aria2_downloads.h"
+#include "shell/aria2/aria2_request.h"
 #include "shell/browser/html_viewer.h"
 #include "shell/browser/notice.h"
-#include "shell/desktop/aria2_downloads.h"
 #include "shell/follow/follow_entry.h"
 #include "shell/follow/follow_window.h"
-#include "shell/menus/aria2_menu.h"
 
 namespace veltrano {
 
@@ -20,7 +20,6 @@ Following::Following(FollowedPages& pages, HtmlViewer& browser, const CookieMirr
                      QWidget& window)
     : QObject(&window),
       pages_(pages),
-      cookies_(cookies),
       aria2_(aria2),
       notice_(notice),
       sent_(std::move(sent)),
@@ -56,14 +55,14 @@ void Following::OpenWindow() {
 }
 
 std::size_t Following::Send(const std::vector<PageNews>& news) {
-  std::vector<Aria2Request> requests;
+  std::vector<Aria2Item> items;
   for (const PageNews& page : news) {
     for (const Text& entry : page.entries) {
-      if (HasDownloadScheme(entry)) requests.push_back(Aria2RequestFor(entry, page.page, cookies_));
+      if (CanHandToAria2(entry)) items.push_back({entry, page.page});
     }
   }
-  aria2_.Add(requests);
-  return requests.size();
+  aria2_.Send(items);
+  return items.size();
 }
 
 }  // namespace veltrano

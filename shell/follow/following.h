@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "shell/desktop/aria2_downloads.h"
+#include "shell/aria2/aria2_downloads.h"
 #include "shell/follow/follow_checker.h"
 
 class QMenu;
@@ -51,7 +51,6 @@ class Following : public QObject {
   std::size_t Send(const std::vector<PageNews>& news);
 
   FollowedPages& pages_;
-  const CookieMirror& cookies_;
   Aria2Downloads& aria2_;
   Notice& notice_;
   SentLookup sent_;

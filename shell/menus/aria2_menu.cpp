@@ -3,18 +3,14 @@
 #include <QAction>
 #include <QMenu>
 #include <QString>
-#include <QUrl>
 #include <vector>
 
-#include "extract/download_address.h"
-#include "extract/download_name.h"
 #include "extract/list_entry.h"
-#include "shell/browser/cookie_mirror.h"
+#include "shell/aria2/aria2_downloads.h"
+#include "shell/aria2/aria2_request.h"
 #include "shell/controls/control_access.h"
 #include "shell/controls/controls.h"
-#include "shell/controls/text_conversion.h"
 #include "shell/conversion/conversion_history.h"
-#include "shell/desktop/aria2_downloads.h"
 
 namespace veltrano {
 namespace {
@@ -36,59 +32,43 @@ Text PageOf(const ConversionHistory& history, const Text& address) {
 
 }  // namespace
 
-Aria2Request Aria2RequestFor(const Text& address, const Text& page, const CookieMirror& cookies) {
-  const QString url = QString::fromLatin1(DownloadAddress(address));
-  const QUrl parsed = QUrl::fromEncoded(url.toLatin1());
-  const bool http = parsed.scheme() == u"http"_s || parsed.scheme() == u"https"_s;
-  return {url, QString::fromStdString(DownloadName(address)),
-          TextToUrl(page).toString(QUrl::FullyEncoded),
-          http ? cookies.CookieHeaderFor(parsed) : QString()};
-}
-
-bool HasDownloadScheme(const Text& address) {
-  return !QUrl::fromEncoded(QByteArray::fromStdString(DownloadAddress(address))).scheme().isEmpty();
-}
-
 void AddAria2Download(QMenu& menu, const Aria2MenuSources& sources) {
   QAction* download = menu.addAction(QString::fromUtf8(kAria2DownloadCaption));
   download->setObjectName(QString::fromUtf8(kAria2DownloadName));
   // Taken when the menu opens, as 打开下载地址 takes its address.
   const Text address = GetEditText(sources.result_box);
-  download->setEnabled(HasDownloadScheme(address));
-  const Aria2Request request =
-      Aria2RequestFor(address, PageOf(sources.history, address), sources.cookies);
+  download->setEnabled(CanHandToAria2(address));
+  const Aria2Item item{address, PageOf(sources.history, address)};
   QObject::connect(download, &QAction::triggered, &sources.result_box,
-                   [&downloads = sources.downloads, request] { downloads.Add({request}); });
+                   [&downloads = sources.downloads, item] { downloads.Send({item}); });
 }
 
 void AddAria2DownloadAll(QMenu& every, const Aria2MenuSources& sources) {
   every.addSeparator();
   QAction* download = every.addAction(QString::fromUtf8(kAria2DownloadAllCaption));
   download->setObjectName(QString::fromUtf8(kAria2DownloadAllName));
-  std::vector<Aria2Request> requests;
+  std::vector<Aria2Item> items;
   const Text page =
       sources.history.Recent().empty() ? Text() : sources.history.Recent().front().page_address;
   for (const ListEntry& entry : sources.history.LastEntries()) {
-    if (HasDownloadScheme(entry.address)) {
-      requests.push_back(Aria2RequestFor(entry.address, page, sources.cookies));
-    }
+    if (CanHandToAria2(entry.address)) items.push_back({entry.address, page});
   }
-  download->setEnabled(!requests.empty());
+  download->setEnabled(!items.empty());
   QObject::connect(download, &QAction::triggered, &sources.result_box,
-                   [&downloads = sources.downloads, requests] { downloads.Add(requests); });
+                   [&downloads = sources.downloads, items] { downloads.Send(items); });
   if (!sources.sent) return;
   std::vector<QString> addresses;
-  for (const Aria2Request& request : requests) addresses.push_back(request.url);
+  for (const Aria2Item& item : items) addresses.push_back(Aria2Address(item.address));
   const QSet<QString> sent = sources.sent(addresses);
-  std::vector<Aria2Request> fresh;
-  for (const Aria2Request& request : requests) {
-    if (!sent.contains(request.url)) fresh.push_back(request);
+  std::vector<Aria2Item> fresh;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!sent.contains(addresses[i])) fresh.push_back(items[i]);
   }
   QAction* download_new = every.addAction(QString::fromUtf8(kAria2DownloadNewCaption));
   download_new->setObjectName(QString::fromUtf8(kAria2DownloadNewName));
   download_new->setEnabled(!fresh.empty());
   QObject::connect(download_new, &QAction::triggered, &sources.result_box,
-                   [&downloads = sources.downloads, fresh] { downloads.Add(fresh); });
+                   [&downloads = sources.downloads, fresh] { downloads.Send(fresh); });
 }
 
 }  // namespace veltrano

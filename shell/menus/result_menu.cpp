@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "extract/download_address.h"
+#include "shell/aria2/aria2_request.h"
 #include "shell/controls/control_access.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/display_text.h"
@@ -57,7 +58,7 @@ QMenu* AddEveryAddress(QMenu& menu, EditBox& page_box, EditBox& result_box,
   const std::size_t listed = std::min(entries.size(), kMaxListedAddresses);
   std::vector<QString> addresses;
   for (std::size_t i = 0; i < listed; ++i) {
-    addresses.push_back(QString::fromLatin1(DownloadAddress(entries[i].address)));
+    addresses.push_back(Aria2Address(entries[i].address));
   }
   const QSet<QString> was_sent = sent ? sent(addresses) : QSet<QString>();
   for (std::size_t i = 0; i < listed; ++i) {

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "shell/desktop/aria2_downloads.h"
+#include "shell/aria2/aria2_downloads.h"
 
 class QMenu;
 

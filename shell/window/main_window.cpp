@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/aria2/aria2_downloads.h"
 #include "shell/batch/batch_window.h"
 #include "shell/browser/address_bar.h"
 #include "shell/browser/browser_profile.h"
@@ -20,7 +21,6 @@
 #include "shell/browsing/browsing_data.h"
 #include "shell/controls/link_drop.h"
 #include "shell/conversion/actions.h"
-#include "shell/desktop/aria2_downloads.h"
 #include "shell/follow/following.h"
 #include "shell/menus/aria2_menu.h"
 #include "shell/menus/edit_box_menu.h"
@@ -102,11 +102,11 @@ MainWindow::MainWindow() {
   });
   InsertDroppedAddresses(*page_address_);
   cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
-  aria2_ = new Aria2Downloads(settings_, this);
+  aria2_ = new Aria2Downloads(settings_, *cookies_, this);
   browsing_ = new BrowsingData(store_.Browsing(), settings_, conversions_, *aria2_, profile, this);
   UseEditBoxMenu(*result_, [this](QMenu& menu) {
     const SentLookup sent = browsing_->Lookup();
-    const Aria2MenuSources aria2{*result_, conversions_, *cookies_, *aria2_, sent};
+    const Aria2MenuSources aria2{*result_, conversions_, *aria2_, sent};
     if (QMenu* every = AddConversionMenus(menu, *page_address_, *result_, conversions_, sent)) {
       AddAria2DownloadAll(*every, aria2);
     }

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "shell/desktop/aria2_client.h"
+#include "shell/aria2/aria2_client.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,4 +1,4 @@
-#include "shell/desktop/aria2_client.h"
+#include "shell/aria2/aria2_client.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

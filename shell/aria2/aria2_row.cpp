@@ -1,4 +1,4 @@
-#include "shell/desktop/aria2_row.h"
+#include "shell/aria2/aria2_row.h"
 
 #include <QDir>
 #include <QJsonArray>

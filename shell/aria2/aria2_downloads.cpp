@@ -1,4 +1,4 @@
-#include "shell/desktop/aria2_downloads.h"
+#include "shell/aria2/aria2_downloads.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -6,9 +6,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "shell/desktop/aria2_client.h"
-#include "shell/desktop/aria2_process.h"
-#include "shell/desktop/aria2_row.h"
+#include "shell/aria2/aria2_client.h"
+#include "shell/aria2/aria2_process.h"
+#include "shell/aria2/aria2_request.h"
+#include "shell/aria2/aria2_row.h"
 #include "shell/desktop/download_manager.h"
 #include "shell/settings/settings.h"
 
@@ -39,14 +40,22 @@ QJsonValue MultiCallResult(const QJsonValue& item, QString& fault) {
 
 }  // namespace
 
-Aria2Downloads::Aria2Downloads(const Settings& settings, QWidget* window)
+Aria2Downloads::Aria2Downloads(const Settings& settings, const CookieMirror& cookies,
+                               QWidget* window)
     : QObject(window),
       settings_(settings),
+      cookies_(cookies),
       window_(window),
       client_(new Aria2Client(this)),
       own_aria2_(new Aria2Process(this)) {}
 
-void Aria2Downloads::Add(const std::vector<Aria2Request>& requests) {
+void Aria2Downloads::Send(const std::vector<Aria2Item>& items) {
+  std::vector<Aria2Request> requests;
+  for (const Aria2Item& item : items) {
+    if (CanHandToAria2(item.address)) {
+      requests.push_back(Aria2RequestFor(item.address, item.page, cookies_));
+    }
+  }
   if (requests.empty()) return;
   const QString folder = settings_.DownloadFolder();
   std::vector<Aria2Call> calls;
@@ -77,9 +86,11 @@ void Aria2Downloads::Add(const std::vector<Aria2Request>& requests) {
                 : MultiCallResult(reply.result.toArray().at(static_cast<qsizetype>(i)), fault);
         if (!gid.isString()) continue;
         accepted.push_back(requests[i]);
+        accepted.push_back(requests[i]);
         ShowDownloadRow(window_,
                         new Aria2Row(*client_, endpoint, gid.toString(), names[i], nullptr));
       }
+      if (accepted_ && !accepted.empty()) accepted_(accepted);
       if (accepted_ && !accepted.empty()) accepted_(accepted);
       if (!fault.isEmpty()) Say(fault);
     };

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/desktop/aria2_client.h"
+#include "shell/aria2/aria2_client.h"
 
 class QProcess;
 class QTemporaryFile;

@@ -1,4 +1,4 @@
-#include "shell/desktop/aria2_process.h"
+#include "shell/aria2/aria2_process.h"
 
 #include <QCoreApplication>
 #include <QDir>

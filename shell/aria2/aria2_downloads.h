@@ -1,0 +1,71 @@
+// The one way downloads reach aria2: the menus, the batch and anything else hand Send their
+// decoded entries with their pages, and this room makes the requests (Aria2RequestFor) and
+// talks to aria2: the one the settings name (with its secret), or else the window's own aria2c
+// (Aria2Process). Each accepted download gets a row in the 下载 window; a failure is said in a
+// short message over the window. Nothing waits: the window keeps running throughout.
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "text/text.h"
+
+class QWidget;
+
+namespace veltrano {
+
+class Aria2Client;
+class Aria2Process;
+class CookieMirror;
+class Settings;
+
+// objectName of the message that says why aria2 took nothing, for tests and accessibility.
+inline constexpr const char* kAria2MessageName = "aria2 消息";
+
+// Which of `addresses` (Aria2Address forms) were handed to aria2 before, as far as a record is
+// kept; an empty function where none is.
+using SentLookup = std::function<QSet<QString>(const std::vector<QString>& addresses)>;
+// After an entry that was handed to aria2 before, in lists that show entries.
+inline constexpr const char* kSentMark = "（已发送）";
+
+struct Aria2Request;
+
+// One download to hand over: a decoded list entry and the film page it was converted from
+// (empty when unknown).
+struct Aria2Item {
+  Text address;
+  Text page;
+};
+
+class Aria2Downloads : public QObject {
+  Q_OBJECT
+
+ public:
+  // `window` parents the 下载 window and the messages; `settings` and `cookies` (the browser's,
+  // for each http(s) address's host) must outlive this object.
+  Aria2Downloads(const Settings& settings, const CookieMirror& cookies, QWidget* window);
+
+  // Sends every item that CanHandToAria2 to aria2 in one call (aria2.addUri, or
+  // system.multicall for several), each into the settings' download folder. Returns at once.
+  void Send(const std::vector<Aria2Item>& items);
+
+  // Called with the requests of one Send that aria2 accepted, once it has; empty: none.
+  using AcceptedHandler = std::function<void(const std::vector<Aria2Request>& accepted)>;
+  void SetAcceptedHandler(AcceptedHandler handler) { accepted_ = std::move(handler); }
+
+ private:
+  void Say(const QString& text);
+
+  const Settings& settings_;
+  const CookieMirror& cookies_;
+  QWidget* window_;
+  Aria2Client* client_;
+  Aria2Process* own_aria2_;
+  AcceptedHandler accepted_;
+};
+
+}  // namespace veltrano
