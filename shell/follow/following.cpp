@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QTimer>
+#include <chrono>
+#include <utility>
 
 #include "shell/aria2/aria2_downloads.h"
 #include "shell/aria2/aria2_request.h"
@@ -14,6 +16,11 @@
 #include "shell/follow/follow_window.h"
 
 namespace veltrano {
+namespace {
+
+constexpr std::chrono::seconds kStartCheckDelay{2};
+
+}  // namespace
 
 Following::Following(FollowedPages& pages, HtmlViewer& browser, const CookieMirror& cookies,
                      Aria2Downloads& aria2, Notice& notice, SentLookup sent, int interval_hours,
@@ -36,8 +43,9 @@ Following::Following(FollowedPages& pages, HtmlViewer& browser, const CookieMirr
   auto* open = new QShortcut(QKeySequence(QString::fromLatin1(kFollowListKey)), &window);
   connect(open, &QShortcut::activated, this, &Following::OpenWindow);
   checker_->SetInterval(interval_hours);
-  // The check at start waits for the window to be up: it reads the browser's cookies.
-  if (interval_hours > 0) QTimer::singleShot(0, checker_, &FollowChecker::CheckAll);
+  // The cookie mirror fills from the profile after the window is built, and a check sends the
+  // cookies it holds: the check at start gives a profile on disk time to hand over its logins.
+  if (interval_hours > 0) QTimer::singleShot(kStartCheckDelay, checker_, &FollowChecker::CheckAll);
 }
 
 void Following::AddEntries(QMenu& menu, const ConversionHistory& history) {

@@ -1,7 +1,7 @@
-// Following: what the main window gives the 关注 list. It builds the checker (FollowChecker) and
-// starts a check once the window runs and then every follow/interval_hours, offers 关注此页 in
-// the browser's page menu, opens the 关注 window on Ctrl+Shift+F, and says in the window's notice
-// what a check found and what 自动下载新的 sent. New entries go to aria2 through the window's one
+// Following: what the main window gives the 关注 list. It builds the checker (FollowChecker),
+// starts a check two seconds after the window is built and then every follow/interval_hours,
+// offers 关注此页 in the browser's page menu, opens the 关注 window on Ctrl+Shift+F, and says in
+// the window's notice what a check found and what 自动下载新的 sent. New entries go to aria2 through the window's one
 // hand-off (Aria2Downloads), each with its page as referer and the browser's cookies.
 #pragma once
 
