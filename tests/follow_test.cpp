@@ -411,7 +411,7 @@ TEST(FollowRestartTest, AProgramKilledMidCheckOfFiftyPagesLosesNoPageAndNoEntryD
   const auto checked = [&] {
     Store reader(path);
     std::size_t count = 0;
-    for (const FollowedPage& page : reader.Followed().Pages()) count += page.checked ? 1 : 0;
+    for (const FollowedPage& page : reader.Followed().Pages()) count += page.checked ? 1u : 0u;
     return count;
   };
   const bool midway = QTest::qWaitFor([&] { return checked() >= 10; }, kGuiTimeout.count());

@@ -2,9 +2,10 @@
 
 #include <QDateTime>
 
+#include "shell/aria2/aria2_downloads.h"
+#include "shell/aria2/aria2_request.h"
 #include "shell/browser/browser_profile.h"
 #include "shell/conversion/conversion_history.h"
-#include "shell/aria2/aria2_downloads.h"
 #include "shell/settings/settings.h"
 #include "shell/store/browsing_record.h"
 
