@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +35,7 @@
 #include "tests/support/browser_page.h"
 #include "tests/support/list_page.h"
 #include "tests/support/loopback_programs.h"
+#include "tests/support/subprocess.h"
 
 extern char** environ;
 
@@ -88,14 +90,16 @@ class FollowTest : public test::BrowserTest {
   }
   void TearDown() override { window_.UserSettings().Change({}); }
 
-  // The series page with episodes 1 to `count`, each entry percent-encoded as such sites write.
+  // The series page with episodes 1 to `count`, each entry percent-encoded as such sites write;
+  // it takes clicks once drawn.
   void ServeSeries(int count) {
-    std::vector<std::string> entries;
+    std::string list;
     for (int n = 1; n <= count; ++n) {
-      entries.push_back("http%3A%2F%2F127.0.0.1%3A" + std::to_string(server_.port()) + "%2Fep" +
-                        std::to_string(n) + ".mkv");
+      list += std::string(n == 1 ? "" : ",") + "\"http%3A%2F%2F127.0.0.1%3A" +
+              std::to_string(server_.port()) + "%2Fep" + std::to_string(n) + ".mkv\"";
     }
-    server_.Serve("/series", test::ListPage(entries));
+    server_.Serve("/series",
+                  test::ClickablePage("<script>var g_downUrlList=[" + list + "];</script>"));
   }
 
   // The episodes aria2 asked the server for, with the referer each was asked with.
@@ -145,6 +149,8 @@ class FollowTest : public test::BrowserTest {
 
   // 检查更新 by its key; returns the status line once the check has ended.
   static QString Check(FollowWindow& list) {
+    // The key clicks the button a moment later (animateClick): the old status would still show.
+    list.findChild<QLabel*>(QString::fromUtf8(FollowWindow::kStatusName))->clear();
     QTest::keyClick(list.focusWidget(), Qt::Key_U, Qt::AltModifier);
     QString said;
     (void)QTest::qWaitFor(
@@ -259,15 +265,67 @@ TEST(FollowRestartTest, ADamagedStoreIsMovedAsideAndTheWindowStartsEmpty) {
   EXPECT_EQ(QDir(folder).entryList({u"veltrano.db.broken-*"_s}).size(), 1);
 }
 
-// Loads `url` in `window`'s browser and waits until the page has loaded.
-void LoadIn(MainWindow& window, const std::string& url) {
-  QSignalSpy loaded(&window.Browser(), &QWebEngineView::loadFinished);
-  SetBrowserAddress(window.Browser(), Text(url));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kGuiTimeout.count()));
+// Spawns the program with this process's environment; 0 when it could not.
+pid_t StartProgram() {
+  std::string program = VELTRANO_PATH;
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = 0;
+  return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : 0;
 }
 
-bool HasLogin(MainWindow& window, const QUrl& site) {
-  return window.BrowserCookies().CookieHeaderFor(site).contains(u"login=yes"_s);
+// Runs xdotool with `args` under a time limit; its output.
+std::string Xdotool(std::vector<std::string> args) {
+  args.insert(args.begin(),
+              {"/usr/bin/timeout", std::to_string(kGuiTimeout.count() / 1000) + "s", "xdotool"});
+  return test::RunProgram(args).out;
+}
+
+// The program's window, once it shows; empty when none did.
+std::string ProgramWindow() {
+  std::string window;
+  (void)QTest::qWaitFor(
+      [&] {
+        window = Xdotool({"search", "--onlyvisible", "--name", "^Veltrano"});
+        window = window.substr(0, window.find('\n'));
+        return !window.empty();
+      },
+      kGuiTimeout.count());
+  return window;
+}
+
+// The Cookie header of the last request for `target` the server received; "-" when none came.
+std::string CookieOf(const test::HttpServer& server, const std::string& target) {
+  std::string cookie = "-";
+  for (const std::string& head : server.Requests()) {
+    if (head.rfind("GET " + target + " ", 0) != 0) continue;
+    const std::size_t at = head.find("Cookie: ");
+    cookie =
+        at == std::string::npos ? std::string() : head.substr(at + 8, head.find('\r', at) - at - 8);
+  }
+  return cookie;
+}
+
+// Starts the program, opens `target` of `server` through its address bar, waits for the request,
+// runs `more` (keys for the window), and closes the window with Esc from the result box.
+void RunProgramOn(const test::HttpServer& server, const std::string& target,
+                  const std::function<void(const std::string& window)>& more = {}) {
+  const pid_t pid = StartProgram();
+  ASSERT_GT(pid, 0);
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty());
+  Xdotool({"windowfocus", "--sync", window});
+  Xdotool({"key", "ctrl+l"});
+  Xdotool({"type", "--delay", "1", server.Url(target)});
+  Xdotool({"key", "Return"});
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return CookieOf(server, target) != "-"; }, kGuiTimeout.count()));
+  if (more) more(window);
+  // 编辑框2 at (96, 633, 896 x 24) in the client area; Esc there closes the window.
+  Xdotool({"mousemove", "--window", window, "300", "645", "click", "1"});
+  Xdotool({"key", "Escape"});
+  int status = 0;
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kGuiTimeout.count()));
 }
 
 TEST(FollowRestartTest, ALoginSurvivesARestartOnlyWhileBrowsingDataIsKept) {
@@ -276,77 +334,39 @@ TEST(FollowRestartTest, ALoginSurvivesARestartOnlyWhileBrowsingDataIsKept) {
                              "200 OK", "<html>in</html>",
                              "Content-Type: text/html\r\nSet-Cookie: login=yes; Max-Age=86400; "
                              "Path=/\r\n")));
-  const QUrl site(QString::fromStdString(server.Url("/")));
-  struct Case {
+  server.ServeByDefault(
+      Reply::Close(HttpResponse("200 OK", "<html>page</html>", "Content-Type: text/html\r\n")));
+  const struct {
     const char* name;
     bool keep;
     bool clear;
-    bool survives;
-  } cases[] = {{"kept", true, false, true},
-               {"not kept", false, false, false},
-               {"kept, then cleared", true, true, false}};
-  for (const Case& c : cases) {
+    const char* cookie_after;
+  } cases[] = {{"kept", true, false, "login=yes"},
+               {"not kept", false, false, ""},
+               {"kept, then cleared", true, true, ""}};
+  int run = 0;
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FreshHomes homes;
-    {
-      Settings settings;
-      SettingsValues values;
-      values.keep_browsing_data = c.keep;
-      values.follow_interval_hours = 0;
-      ASSERT_TRUE(settings.Change(values));
-    }
-    {
-      MainWindow first;
-      first.ShowCentred();
-      LoadIn(first, server.Url("/login"));
-      ASSERT_TRUE(QTest::qWaitFor([&] { return HasLogin(first, site); }, kGuiTimeout.count()));
-    }
+    SettingsValues values;
+    values.keep_browsing_data = c.keep;
+    values.follow_interval_hours = 0;
+    ASSERT_TRUE(Settings().Change(values));
+    RunProgramOn(server, "/login");
+    const std::string tag = std::to_string(run++);
     if (c.clear) {
-      MainWindow second;
-      second.ShowCentred();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return HasLogin(second, site); }, kGuiTimeout.count()));
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
-      // 设置 from the result box's menu, then 清除浏览数据 by its key.
-      const QPoint at = second.ResultBox().mapTo(&second, QPoint(20, 10));
-      QTest::mouseMove(second.windowHandle(), at);
-      QTest::mouseClick(second.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-      QMenu* menu = nullptr;
-      ASSERT_TRUE(QTest::qWaitFor(
-          [&] {
-            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            return menu != nullptr && menu->isVisible();
-          },
-          kGuiTimeout.count()));
-      QTest::keyClick(menu, Qt::Key_G);
-      QDialog* dialog = nullptr;
-      ASSERT_TRUE(QTest::qWaitFor(
-          [&] {
-            dialog = second.findChild<QDialog*>(QString::fromUtf8(kSettingsDialogName));
-            return dialog != nullptr && dialog->isVisible();
-          },
-          kGuiTimeout.count()));
-      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-      QTest::keyClick(dialog->focusWidget(), Qt::Key_E, Qt::AltModifier);
-      const auto* said = dialog->findChild<QLabel*>(QString::fromUtf8(kSettingsProblemName));
-      ASSERT_TRUE(QTest::qWaitFor([&] { return said->text().startsWith(u"已清除浏览数据"_s); },
-                                  kGuiTimeout.count()));
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !HasLogin(second, site); }, kGuiTimeout.count()));
-      QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+      // 设置 from the result box's menu (G), 清除浏览数据 (Alt+E), and Esc closes the dialog.
+      RunProgramOn(server, "/before-clear-" + tag, [](const std::string& window) {
+        Xdotool({"mousemove", "--window", window, "300", "645", "click", "3"});
+        Xdotool({"key", "--delay", "500", "g", "alt+e"});
+        QTest::qWait(1000);
+        Xdotool({"key", "Escape"});
+      });
+      EXPECT_EQ(CookieOf(server, "/before-clear-" + tag), "login=yes");
     }
-    MainWindow later;
-    later.ShowCentred();
-    // The mirror asks the profile for its cookies at start; they come in at once or never.
-    QTest::qWait(1000);
-    EXPECT_EQ(HasLogin(later, site), c.survives);
+    RunProgramOn(server, "/later-" + tag);
+    EXPECT_EQ(CookieOf(server, "/later-" + tag), c.cookie_after);
   }
-}
-
-// Spawns the program with this process's environment; 0 when it could not.
-pid_t StartProgram() {
-  std::string program = VELTRANO_PATH;
-  char* argv[] = {program.data(), nullptr};
-  pid_t pid = 0;
-  return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : 0;
 }
 
 TEST(FollowRestartTest, ASecondStartOnAProfileOnDiskHandsOverToTheFirst) {
