@@ -320,12 +320,22 @@ void RunProgramOn(const test::HttpServer& server, const std::string& target,
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return CookieOf(server, target) != "-"; }, kGuiTimeout.count()));
   if (more) more(window);
-  // 编辑框2 at (96, 633, 896 x 24) in the client area; Esc there closes the window.
-  Xdotool({"mousemove", "--window", window, "300", "645", "click", "1"});
-  Xdotool({"key", "Escape"});
+  // 编辑框2 at (96, 633, 896 x 24) in the client area; Esc there closes the window. Asked again
+  // while a dialog or a slow start takes the key.
   int status = 0;
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kGuiTimeout.count()));
+  const bool ended = QTest::qWaitFor(
+      [&] {
+        Xdotool({"windowfocus", "--sync", window});
+        Xdotool({"mousemove", "--window", window, "300", "645", "click", "1"});
+        Xdotool({"key", "Escape"});
+        return QTest::qWaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 3000);
+      },
+      kGuiTimeout.count());
+  EXPECT_TRUE(ended);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
 }
 
 TEST(FollowRestartTest, ALoginSurvivesARestartOnlyWhileBrowsingDataIsKept) {
