@@ -305,10 +305,12 @@ std::string CookieOf(const test::HttpServer& server, const std::string& target) 
   return cookie;
 }
 
-// Starts the program, opens `target` of `server` through its address bar, waits for the request,
-// runs `more` (keys for the window), and closes the window with Esc from the result box.
+// Starts the program, opens `target` of `server` through its address bar, waits for the request
+// of `reached` (default: `target`), runs `more` (keys for the window), and closes the window with
+// Esc from the result box.
 void RunProgramOn(const test::HttpServer& server, const std::string& target,
-                  const std::function<void(const std::string& window)>& more = {}) {
+                  const std::function<void(const std::string& window)>& more = {},
+                  const std::string& reached = {}) {
   const pid_t pid = StartProgram();
   ASSERT_GT(pid, 0);
   const std::string window = ProgramWindow();
@@ -318,7 +320,8 @@ void RunProgramOn(const test::HttpServer& server, const std::string& target,
   Xdotool({"type", "--delay", "1", server.Url(target)});
   Xdotool({"key", "Return"});
   EXPECT_TRUE(
-      QTest::qWaitFor([&] { return CookieOf(server, target) != "-"; }, kGuiTimeout.count()));
+      QTest::qWaitFor([&] { return CookieOf(server, reached.empty() ? target : reached) != "-"; },
+                      kGuiTimeout.count()));
   if (more) more(window);
   // 编辑框2 at (96, 633, 896 x 24) in the client area; Esc there closes the window. Asked again
   // while a dialog or a slow start takes the key.
@@ -340,10 +343,10 @@ void RunProgramOn(const test::HttpServer& server, const std::string& target,
 
 TEST(FollowRestartTest, ALoginSurvivesARestartOnlyWhileBrowsingDataIsKept) {
   test::HttpServer server;
-  server.Serve("/login", Reply::Close(HttpResponse(
-                             "200 OK", "<html>in</html>",
-                             "Content-Type: text/html\r\nSet-Cookie: login=yes; Max-Age=86400; "
-                             "Path=/\r\n")));
+  // The login answers with a redirect: the browser asks for /in only once it has taken the cookie.
+  server.Serve("/login", Reply::Close(HttpResponse("302 Found", "",
+                                                   "Location: /in\r\nSet-Cookie: login=yes; "
+                                                   "Max-Age=86400; Path=/\r\n")));
   server.ServeByDefault(
       Reply::Close(HttpResponse("200 OK", "<html>page</html>", "Content-Type: text/html\r\n")));
   const struct {
@@ -362,7 +365,7 @@ TEST(FollowRestartTest, ALoginSurvivesARestartOnlyWhileBrowsingDataIsKept) {
     values.keep_browsing_data = c.keep;
     values.follow_interval_hours = 0;
     ASSERT_TRUE(Settings().Change(values));
-    RunProgramOn(server, "/login");
+    RunProgramOn(server, "/login", {}, "/in");
     const std::string tag = std::to_string(run++);
     if (c.clear) {
       // 设置 from the result box's menu (G), 清除浏览数据 (Alt+E), and Esc closes the dialog.
