@@ -4,8 +4,12 @@
 # fail the script.
 work=$(mktemp -d)
 server_pid=
+static_pid=  # serve_static's (static_server.sh)
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  local pid
+  for pid in "$server_pid" "$static_pid"; do
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -12,7 +12,7 @@ constexpr const char* kCookieFileName = "cookie file";
 std::variant<std::vector<std::string>, InputError> ReadCookieFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return CannotRead(kCookieFileName, path);
-  return ReadLines(file, std::string(kCookieFileName) + " '" + path + "'");
+  return ReadLines(file, FileSource(kCookieFileName, path));
 }
 
 }  // namespace veltrano

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "cli/translation.h"
+
 namespace veltrano {
 namespace {
 
@@ -19,9 +21,13 @@ constexpr std::size_t kReadPieceBytes = 64 << 10;
 
 }  // namespace
 
+std::string FileSource(const char* what, const std::string& path) {
+  return Translated("{1} '{2}'", {Translated(what), path});
+}
+
 InputError CannotRead(const char* what, const std::string& path) {
-  return InputError{"cannot read " + std::string(what) + " '" + path +
-                    "': " + std::strerror(errno)};
+  return InputError{
+      Translated("cannot read {1}: {2}", {FileSource(what, path), std::strerror(errno)})};
 }
 
 std::variant<std::vector<std::string>, InputError> ReadLines(std::istream& in,
@@ -35,8 +41,9 @@ std::variant<std::vector<std::string>, InputError> ReadLines(std::istream& in,
       const std::size_t end = data.find('\n');
       const std::string_view part = data.substr(0, end);
       if (line.size() + part.size() > kMaxLineBytes) {
-        return InputError{"line " + std::to_string(lines.size() + 1) + " of " + source +
-                          " is longer than " + std::to_string(kMaxLineBytes) + " bytes"};
+        return InputError{
+            Translated("line {1} of {2} is longer than {3} bytes",
+                       {std::to_string(lines.size() + 1), source, std::to_string(kMaxLineBytes)})};
       }
       line.append(part);
       if (end == std::string_view::npos) break;
@@ -45,7 +52,8 @@ std::variant<std::vector<std::string>, InputError> ReadLines(std::istream& in,
       data.remove_prefix(end + 1);
     }
   }
-  if (in.bad()) return InputError{"cannot read " + source + ": " + std::strerror(errno)};
+  if (in.bad())
+    return InputError{Translated("cannot read {1}: {2}", {source, std::strerror(errno)})};
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;
 }
@@ -86,19 +94,19 @@ std::variant<std::vector<std::string>, InputError> GatherAddresses(
   };
   if (options.input_files.empty()) {
     if (!addresses.empty()) return addresses;
-    if (standard_input_is_terminal) return InputError{kNoAddress};
-    if (auto error = append(standard_input, kStandardInput)) return *error;
+    if (standard_input_is_terminal) return InputError{Translated(kNoAddress)};
+    if (auto error = append(standard_input, Translated(kStandardInput))) return *error;
     return addresses;
   }
   for (const std::string& path : options.input_files) {
     // A second "-" finds standard input at its end and adds nothing.
     if (path == kStandardInputName) {
-      if (auto error = append(standard_input, kStandardInput)) return *error;
+      if (auto error = append(standard_input, Translated(kStandardInput))) return *error;
       continue;
     }
     std::ifstream file(path, std::ios::binary);
     if (!file) return CannotRead(kInputFileName, path);
-    if (auto error = append(file, std::string(kInputFileName) + " '" + path + "'")) return *error;
+    if (auto error = append(file, FileSource(kInputFileName, path))) return *error;
   }
   return addresses;
 }

@@ -41,6 +41,9 @@ std::variant<std::vector<std::string>, InputError> GatherAddresses(const CliOpti
 // An error when `path` cannot be opened for reading; `what` names the file ("cookie file").
 std::optional<InputError> CheckReadable(const std::string& path, const char* what);
 
+// How a message names the file at `path`: `what` ("input file"), translated, and the path.
+std::string FileSource(const char* what, const std::string& path);
+
 // The message for a file that could not be opened or read, with the system's reason (errno).
 InputError CannotRead(const char* what, const std::string& path);
 

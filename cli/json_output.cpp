@@ -8,18 +8,18 @@
 namespace veltrano {
 
 std::string JsonLine(std::string_view page_address, const Conversion& page,
-                     TerminalText& utf8_text) {
-  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-  for (const ListEntry& entry : page.entries) {
+                     const std::vector<const ListEntry*>& entries, TerminalText& utf8_text) {
+  nlohmann::ordered_json listed = nlohmann::ordered_json::array();
+  for (const ListEntry* entry : entries) {
     // "url" is pure ASCII and "name" valid UTF-8 without control characters, as they stand.
-    entries.push_back({{"raw", utf8_text(entry.raw.bytes())},
-                       {"address", utf8_text(entry.address.bytes())},
-                       {"url", DownloadAddress(entry.address)},
-                       {"name", DownloadName(entry.address)}});
+    listed.push_back({{"raw", utf8_text(entry->raw.bytes())},
+                      {"address", utf8_text(entry->address.bytes())},
+                      {"url", DownloadAddress(entry->address)},
+                      {"name", DownloadName(entry->address)}});
   }
   nlohmann::ordered_json line = {
       {"page", utf8_text(page_address)},
-      {"entries", std::move(entries)},
+      {"entries", std::move(listed)},
       {"truncated", page.entries_truncated},
       {"status", page.http_status != 0 ? nlohmann::ordered_json(page.http_status) : nullptr},
       {"error", page.ok() ? nullptr : nlohmann::ordered_json(utf8_text(DescribeFailure(page)))},

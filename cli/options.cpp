@@ -3,13 +3,34 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <utility>
+
+#include "cli/request_options.h"
+#include "cli/translation.h"
 
 namespace veltrano {
 
 namespace {
 
-enum class Id { kHelp, kVersion, kFlag, kJobs, kRetries, kTimeout, kCookies, kCaCert, kInputFile };
+enum class Id {
+  kHelp,
+  kVersion,
+  kFlag,
+  kForm,
+  kJobs,
+  kRetries,
+  kTimeout,
+  kCookies,
+  kCaCert,
+  kInputFile,
+  kUserAgent,
+  kReferer,
+  kHeader,
+  kProxy,
+  kDownloadArchive,
+};
 
 struct OptionRow {
   const char* long_name;
@@ -18,7 +39,8 @@ struct OptionRow {
   Id id;
   // What --help says of it; each "\n" starts a further line of the description.
   const char* help;
-  bool CliOptions::*flag = nullptr;  // for Id::kFlag: the member it sets
+  bool CliOptions::*flag = nullptr;     // for Id::kFlag: the member it sets
+  OutputForm form = OutputForm::kText;  // for Id::kForm: the form it asks for
 
   bool takes_value() const { return value_name != nullptr; }
 };
@@ -31,27 +53,30 @@ constexpr OptionRow kOptionRows[] = {
      "print every entry of the page's download list, one a line; lines\n"
      "then no longer match pages: use --json to tell pages apart",
      &CliOptions::all},
-    {"json", '\0', nullptr, Id::kFlag,
+    {"json", '\0', nullptr, Id::kForm,
      "print one JSON object a line per page: \"page\", \"entries\" (each\n"
      "with \"raw\", \"address\", \"url\" and \"name\"), \"truncated\", \"status\"\n"
      "and \"error\"; every entry is listed",
-     &CliOptions::json},
-    {"url", '\0', nullptr, Id::kFlag,
+     nullptr, OutputForm::kJson},
+    {"url", '\0', nullptr, Id::kForm,
      "print each address as a downloader takes it: bytes 0x80 and above,\n"
      "spaces and control bytes as %XX; plain ASCII, exact for any\n"
      "downloader (what 复制下载地址 copies in the window)",
-     &CliOptions::url},
-    {"aria2", '\0', nullptr, Id::kFlag,
+     nullptr, OutputForm::kUrl},
+    {"aria2", '\0', nullptr, Id::kForm,
      "print aria2's input-file form: the --url line, then \"  out=NAME\"\n"
-     "with the file's name in UTF-8 (veltrano-convert --aria2 -i FILE |\n"
-     "aria2c -i -)",
-     &CliOptions::aria2},
-    {"raw", '\0', nullptr, Id::kFlag,
-     "print the entry as it stands in the page, without decoding it", &CliOptions::raw},
-    {"bytes", '\0', nullptr, Id::kFlag,
+     "with the file's name in UTF-8 and \"  referer=PAGE\" (veltrano-convert\n"
+     "--aria2 -i FILE | aria2c -i -)",
+     nullptr, OutputForm::kAria2},
+    {"raw", '\0', nullptr, Id::kForm,
+     "print the entry as it stands in the page, without decoding it", nullptr, OutputForm::kRaw},
+    {"bytes", '\0', nullptr, Id::kForm,
      "print the bytes exactly as found (GBK or UTF-8), neither converted\n"
      "nor escaped: for programs that read bytes, not for terminals",
-     &CliOptions::bytes},
+     nullptr, OutputForm::kBytes},
+    {"download-archive", '\0', "FILE", Id::kDownloadArchive,
+     "skip each entry whose --url form is a line of FILE, and add every\n"
+     "entry printed to FILE (created with mode 0600 when missing)"},
     {"jobs", '\0', "N", Id::kJobs, "fetch up to N pages at once (default 4, at most 64)"},
     {"retries", '\0', "N", Id::kRetries,
      "fetch a page again up to N times (default 0) when no response\n"
@@ -65,6 +90,18 @@ constexpr OptionRow kOptionRows[] = {
     {"cacert", '\0', "FILE", Id::kCaCert,
      "verify servers with the CA certificates in FILE (PEM) instead of\n"
      "the system's, e.g. to trust a private CA"},
+    {"user-agent", 'A', "UA", Id::kUserAgent,
+     "send UA as the User-Agent header instead of the fixed one"},
+    {"referer", 'e', "URL", Id::kReferer, "send URL (http or https) as the Referer header"},
+    {"header", 'H', "'NAME: VALUE'", Id::kHeader,
+     "add a header line to the request (repeatable); one named like a\n"
+     "fixed header (Accept, Pragma) replaces it, 'NAME:' leaves it out;\n"
+     "Host, Cookie and Content-Length are refused"},
+    {"proxy", 'x', "URL", Id::kProxy,
+     "fetch through the proxy at URL: http://, https://, socks4://,\n"
+     "socks5:// or socks5h:// (the proxy resolves host names) and\n"
+     "HOST:PORT, with USER:PASSWORD@ if it asks; without it, the\n"
+     "variables http_proxy, https_proxy, all_proxy and no_proxy apply"},
     {"insecure", 'k', nullptr, Id::kFlag, "do not verify the server's TLS certificate",
      &CliOptions::insecure},
     {"quiet", 'q', nullptr, Id::kFlag, "print no reason lines on standard error",
@@ -133,6 +170,55 @@ std::optional<std::chrono::milliseconds> Seconds(std::string_view text) {
   return std::chrono::milliseconds(ms);
 }
 
+// The option that asks for `form`, and how it ranks when two are named in a usage error.
+const OptionRow& FormRow(OutputForm form) {
+  for (const OptionRow& row : kOptionRows) {
+    if (row.id == Id::kForm && row.form == form) return row;
+  }
+  return FormRow(OutputForm::kRaw);  // kRawBytes, and kText that no option asks for
+}
+
+// The form that options asking for `given` and then `added` make together, or a usage error.
+std::variant<OutputForm, std::string> Combined(OutputForm given, OutputForm added) {
+  const auto raw_or_bytes = [](OutputForm form) {
+    return form == OutputForm::kRaw || form == OutputForm::kBytes || form == OutputForm::kRawBytes;
+  };
+  if (given == OutputForm::kText || given == added) return added;
+  if (raw_or_bytes(given) && raw_or_bytes(added)) return OutputForm::kRawBytes;
+  // Named in a fixed order, whatever the order given: the ASCII forms first, then --json.
+  constexpr OutputForm kNamingOrder[] = {OutputForm::kUrl, OutputForm::kAria2, OutputForm::kJson,
+                                         OutputForm::kRaw, OutputForm::kBytes};
+  const auto rank = [&](OutputForm form) {
+    return std::find(std::begin(kNamingOrder), std::end(kNamingOrder), form) -
+           std::begin(kNamingOrder);
+  };
+  if (rank(added) < rank(given)) std::swap(given, added);
+  return Translated(
+      "{1} and {2} cannot be used together",
+      {std::string("--") + FormRow(given).long_name, std::string("--") + FormRow(added).long_name});
+}
+
+std::string NeedsFileName(const std::string& name) {
+  return Translated("{1} needs a file name", {name});
+}
+
+std::string WholeNumberRange(unsigned long min, unsigned long max) {
+  return Translated("takes a whole number from {1} to {2}",
+                    {std::to_string(min), std::to_string(max)});
+}
+
+std::string Refused(const std::string& name, const std::string& why, const std::string& value) {
+  return Translated("{1} {2}, not '{3}'", {name, why, value});
+}
+
+// Sets `member` to `value` unless `error` says why it cannot be; then the usage error's message.
+std::optional<std::string> SetChecked(std::string& member, const std::string& value,
+                                      std::optional<std::string> error, const std::string& name) {
+  if (error) return Refused(name, *error, value);
+  member = value;
+  return std::nullopt;
+}
+
 // Applies one option; a usage error's message when it does not fit.
 std::optional<std::string> Apply(const OptionRow& row, const std::string& value,
                                  CliOptions& options) {
@@ -147,65 +233,62 @@ std::optional<std::string> Apply(const OptionRow& row, const std::string& value,
     case Id::kFlag:
       options.*row.flag = true;
       break;
+    case Id::kForm: {
+      auto combined = Combined(options.form, row.form);
+      if (auto* error = std::get_if<std::string>(&combined)) return std::move(*error);
+      options.form = std::get<OutputForm>(combined);
+      break;
+    }
     case Id::kJobs:
       if (const auto jobs = WholeNumber(value, 1, kMaxJobs)) {
         options.jobs = *jobs;
         break;
       }
-      return name + " takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not '" +
-             value + "'";
+      return Refused(name, WholeNumberRange(1, kMaxJobs), value);
     case Id::kRetries:
       if (const auto retries = WholeNumber(value, 0, kMaxRetries)) {
         options.retries = static_cast<unsigned>(*retries);
         break;
       }
-      return name + " takes a whole number from 0 to " + std::to_string(kMaxRetries) + ", not '" +
-             value + "'";
+      return Refused(name, WholeNumberRange(0, kMaxRetries), value);
     case Id::kTimeout:
       if (const auto timeout = Seconds(value)) {
         options.timeout = *timeout;
         break;
       }
-      return name + " takes a number of seconds above 0 and at most " +
-             std::to_string(kMaxTimeoutSeconds) + ", not '" + value + "'";
+      return Refused(name,
+                     Translated("takes a number of seconds above 0 and at most {1}",
+                                {std::to_string(kMaxTimeoutSeconds)}),
+                     value);
     case Id::kCookies:
-      if (value.empty()) return name + " needs a file name";
+      if (value.empty()) return NeedsFileName(name);
       options.cookie_file = value;
       break;
     case Id::kCaCert:
-      if (value.empty()) return name + " needs a file name";
+      if (value.empty()) return NeedsFileName(name);
       options.ca_file = value;
       break;
+    case Id::kUserAgent:
+      return SetChecked(options.user_agent, value, CheckUserAgent(value), name);
+    case Id::kReferer:
+      return SetChecked(options.referer, value, CheckReferer(value), name);
+    case Id::kHeader:
+      if (auto error = CheckHeader(value)) return Refused(name, *error, value);
+      options.headers.push_back(value);
+      break;
+    case Id::kProxy:
+      // The value is not repeated: it may hold the proxy's password.
+      if (auto error = CheckProxy(value)) return name + " " + *error;
+      options.proxy = value;
+      break;
+    case Id::kDownloadArchive:
+      if (value.empty()) return NeedsFileName(name);
+      options.download_archive = value;
+      break;
     case Id::kInputFile:
-      if (value.empty()) return name + " needs a file name";
+      if (value.empty()) return NeedsFileName(name);
       options.input_files.push_back(value);
       break;
-  }
-  return std::nullopt;
-}
-
-// Options that contradict each other.
-std::optional<std::string> Conflict(const CliOptions& options) {
-  if (options.json && options.bytes) return "--json and --bytes cannot be used together";
-  if (options.json && options.raw) {
-    return "--json and --raw cannot be used together (--json gives the raw entries)";
-  }
-  // --url and --aria2 are output forms of their own, like --json.
-  const struct {
-    bool given;
-    const char* name;
-  } forms[] = {{options.url, "--url"},
-               {options.aria2, "--aria2"},
-               {options.json, "--json"},
-               {options.raw, "--raw"},
-               {options.bytes, "--bytes"}};
-  for (const auto& ascii : {forms[0], forms[1]}) {
-    if (!ascii.given) continue;
-    for (const auto& other : forms) {
-      if (other.given && other.name != ascii.name) {
-        return std::string(ascii.name) + " and " + other.name + " cannot be used together";
-      }
-    }
   }
   return std::nullopt;
 }
@@ -219,7 +302,9 @@ std::string UsageText() {
     names += row.short_name != '\0' ? std::string{'-', row.short_name, ',', ' '} : "    ";
     names += std::string("--") + row.long_name;
     if (row.takes_value()) names += std::string(" ") + row.value_name;
-    names.resize(std::max(names.size() + 2, kHelpColumn), ' ');
+    // Names too long for the column get their description on the next line.
+    if (names.size() + 2 > kHelpColumn) names += '\n';
+    names.resize(names.back() == '\n' ? names.size() + kHelpColumn : kHelpColumn, ' ');
     text += names;
     for (const char* c = row.help; *c != '\0'; ++c) {
       text += *c;
@@ -247,11 +332,11 @@ std::variant<CliOptions, UsageError> ParseOptions(const std::vector<std::string>
     const auto take_value = [&](const OptionRow& row, std::optional<std::string> inline_value,
                                 const std::string& shown) -> std::optional<std::string> {
       if (!row.takes_value()) {
-        if (inline_value) return "option '" + shown + "' takes no value";
+        if (inline_value) return Translated("option '{1}' takes no value", {shown});
         return Apply(row, "", options);
       }
       if (!inline_value) {
-        if (i + 1 == args.size()) return "option '" + shown + "' needs a value";
+        if (i + 1 == args.size()) return Translated("option '{1}' needs a value", {shown});
         inline_value = args[++i];
       }
       return Apply(row, *inline_value, options);
@@ -261,7 +346,7 @@ std::variant<CliOptions, UsageError> ParseOptions(const std::vector<std::string>
       const std::size_t equals = arg.find('=');
       const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
       const OptionRow* row = FindLong(name);
-      if (row == nullptr) return UsageError{"unknown option '--" + name + "'"};
+      if (row == nullptr) return UsageError{Translated("unknown option '{1}'", {"--" + name})};
       std::optional<std::string> inline_value;
       if (equals != std::string::npos) inline_value = arg.substr(equals + 1);
       error = take_value(*row, inline_value, "--" + name);
@@ -269,7 +354,7 @@ std::variant<CliOptions, UsageError> ParseOptions(const std::vector<std::string>
       for (std::size_t k = 1; k < arg.size() && !error; ++k) {
         const std::string shown = {'-', arg[k]};
         const OptionRow* row = FindShort(arg[k]);
-        if (row == nullptr) return UsageError{"unknown option '" + shown + "'"};
+        if (row == nullptr) return UsageError{Translated("unknown option '{1}'", {shown})};
         std::optional<std::string> inline_value;
         if (row->takes_value() && k + 1 < arg.size()) inline_value = arg.substr(k + 1);
         error = take_value(*row, inline_value, shown);
@@ -279,7 +364,6 @@ std::variant<CliOptions, UsageError> ParseOptions(const std::vector<std::string>
     if (error) return UsageError{*error};
     if (options.action != CliOptions::Action::kConvert) return options;
   }
-  if (const auto conflict = Conflict(options)) return UsageError{*conflict};
   return options;
 }
 
@@ -291,7 +375,12 @@ ConversionOptions ConversionOptionsFor(const CliOptions& options) {
   }
   conversion.fetch.verify_tls = !options.insecure;
   conversion.fetch.ca_file = options.ca_file;
-  conversion.every_entry = options.all || options.json;
+  conversion.fetch.user_agent = options.user_agent;
+  conversion.fetch.referer = options.referer;
+  conversion.fetch.headers = options.headers;
+  conversion.fetch.proxy = options.proxy;
+  // Every entry even when one is printed: how many were left out is worth a line.
+  conversion.every_entry = true;
   return conversion;
 }
 

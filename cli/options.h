@@ -20,15 +20,23 @@ inline constexpr int kMaxTimeoutSeconds = 86400;
 // The text --help prints, its option lines made from the option table that ParseOptions reads.
 std::string UsageText();
 
+// What is printed for each page. --raw and --bytes together are the one pair of form options
+// that combine; any other two are a usage error.
+enum class OutputForm {
+  kText,      // the decoded entry, shown in the locale's encoding
+  kRaw,       // --raw: the entry as the page writes it, shown in the locale's encoding
+  kBytes,     // --bytes: the decoded entry's bytes as found, not converted or escaped
+  kRawBytes,  // --raw --bytes: the entry as the page writes it, its bytes as found
+  kJson,      // --json: one JSON object per page
+  kUrl,       // --url: the address as a downloader takes it, pure ASCII
+  kAria2,     // --aria2: aria2's input-file form, the address and its options
+};
+
 struct CliOptions {
   enum class Action { kConvert, kHelp, kVersion };
   Action action = Action::kConvert;
-  bool raw = false;       // --raw: the entry as the page writes it
-  bool bytes = false;     // --bytes: bytes as found, not converted or escaped
+  OutputForm form = OutputForm::kText;
   bool all = false;       // --all: every entry of the list
-  bool json = false;      // --json: one JSON object per page
-  bool url = false;       // --url: the address as a downloader takes it, pure ASCII
-  bool aria2 = false;     // --aria2: aria2's input-file form, the address and its out= name
   bool quiet = false;     // -q: no reason lines on standard error
   bool insecure = false;  // -k: no TLS certificate check
   std::size_t jobs = kDefaultJobs;
@@ -37,6 +45,11 @@ struct CliOptions {
   std::chrono::milliseconds timeout{0};
   std::string cookie_file{};               // --cookies; empty: none
   std::string ca_file{};                   // --cacert; empty: the system's CA certificates
+  std::string user_agent{};                // -A; empty: the fixed one
+  std::string referer{};                   // -e; empty: none
+  std::vector<std::string> headers{};      // -H, in order, each checked as "Name: value"
+  std::string proxy{};                     // -x; empty: the environment's variables decide
+  std::string download_archive{};          // --download-archive; empty: none
   std::vector<std::string> input_files{};  // -i, in order; "-" is standard input
   std::vector<std::string> addresses{};    // page addresses on the command line, in order
 

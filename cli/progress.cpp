@@ -1,6 +1,9 @@
 #include "cli/progress.h"
 
 #include <cstdio>
+#include <string>
+
+#include "cli/translation.h"
 
 namespace veltrano {
 namespace {
@@ -13,8 +16,8 @@ bool ShowsProgress(bool error_is_terminal, std::size_t pages, bool quiet) {
   return error_is_terminal && pages > 1 && !quiet;
 }
 
-Progress::Progress(std::ostream& out, std::size_t total, bool enabled)
-    : out_(out), total_(total), enabled_(enabled) {}
+Progress::Progress(std::ostream& out, TerminalText& text, std::size_t total, bool enabled)
+    : out_(out), text_(text), total_(total), enabled_(enabled) {}
 
 Progress::~Progress() { Clear(); }
 
@@ -26,10 +29,13 @@ void Progress::PageDone(bool failed) {
   if (now - last_draw_ < kProgressInterval) return;
   last_draw_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  char line[128];
-  std::snprintf(line, sizeof line, "%s%zu/%zu pages, %zu failed, %.1f pages/s", kEraseLine, done_,
-                total_, failed_, seconds > 0 ? static_cast<double>(done_) / seconds : 0.0);
-  out_ << line << std::flush;
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.1f",
+                seconds > 0 ? static_cast<double>(done_) / seconds : 0.0);
+  const std::string line =
+      Translated("{1}/{2} pages, {3} failed, {4} pages/s",
+                 {std::to_string(done_), std::to_string(total_), std::to_string(failed_), rate});
+  out_ << kEraseLine << text_(line) << std::flush;
   shown_ = true;
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <ostream>
 
+#include "cli/terminal_text.h"
+
 namespace veltrano {
 
 inline constexpr std::chrono::milliseconds kProgressInterval{100};  // at most ten draws a second
@@ -12,11 +14,13 @@ inline constexpr std::chrono::milliseconds kProgressInterval{100};  // at most t
 // Whether a batch shows progress: standard error is a terminal, more than one page, not quiet.
 bool ShowsProgress(bool error_is_terminal, std::size_t pages, bool quiet);
 
-// Draws the line on `out` in place ("\r" and erase-to-end-of-line), only when enabled. Call
+// Draws the line on `out` in place ("\r" and erase-to-end-of-line), translated and shown by
+// `text`, only when enabled. Call
 // Clear() before printing anything else to `out`; a later PageDone() draws it again.
 class Progress {
  public:
-  Progress(std::ostream& out, std::size_t total, bool enabled);
+  // `out` and `text` must outlive the progress line.
+  Progress(std::ostream& out, TerminalText& text, std::size_t total, bool enabled);
   ~Progress();  // erases the line
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -30,6 +34,7 @@ class Progress {
   using Clock = std::chrono::steady_clock;
 
   std::ostream& out_;
+  TerminalText& text_;
   const std::size_t total_;
   const bool enabled_;
   const Clock::time_point start_ = Clock::now();

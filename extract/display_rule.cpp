@@ -36,6 +36,19 @@ std::size_t Utf8SequenceLength(std::string_view s) {
   return length;
 }
 
+char32_t FirstCodePoint(std::string_view bytes) {
+  const std::size_t length = Utf8SequenceLength(bytes);
+  if (length == 0) return kNoCodePoint;
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (length == 1) return lead;
+  // The lead byte keeps 7 - length bits of the value, each later byte 6.
+  auto c = static_cast<char32_t>(lead & (0x7F >> length));
+  for (std::size_t k = 1; k < length; ++k) {
+    c = (c << 6) | (static_cast<unsigned char>(bytes[k]) & 0x3F);
+  }
+  return c;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t length = Utf8SequenceLength(bytes);

@@ -22,4 +22,9 @@ bool IsValidUtf8(std::string_view bytes);
 // none does (`bytes` empty included).
 std::size_t Utf8SequenceLength(std::string_view bytes);
 
+// The code point of the well-formed UTF-8 character that starts `bytes`, or kNoCodePoint when
+// none does (`bytes` empty included).
+inline constexpr char32_t kNoCodePoint = 0xFFFD;
+char32_t FirstCodePoint(std::string_view bytes);
+
 }  // namespace veltrano

@@ -9,11 +9,13 @@
 #include "extract/display_rule.h"
 #include "extract/download_address.h"
 #include "extract/percent_coding.h"
+#include "text/display_controls.h"
 
 namespace veltrano {
 namespace {
 
 constexpr std::string_view kSchemeEnd = "://";
+constexpr char32_t kIdeographicSpace = 0x3000;
 
 // The bytes between the address's last "/" after its host and its query or fragment.
 std::string_view LastPathSegment(std::string_view url) {
@@ -48,36 +50,33 @@ std::string GbkToUtf8(std::string_view gbk) {
   return out;
 }
 
-// The first character of the well-formed UTF-8 `utf8`.
-char32_t FirstCharacter(std::string_view utf8, std::size_t length) {
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  if (length == 1) return lead;
-  char32_t c = static_cast<char32_t>(lead & (0x7F >> length));
-  for (std::size_t k = 1; k < length; ++k) {
-    c = (c << 6) | (static_cast<unsigned char>(utf8[k]) & 0x3F);
-  }
-  return c;
+// The characters the boxes show as escapes break a name the same way (a 下载 row read as two
+// lines, "exe.mkv" that is "vkm.exe"), so a name takes none of them.
+bool MustBeReplaced(char32_t c) {
+  return c == '/' || IsControlCharacter(c) || IsBidiControl(c) || IsLineSeparator(c);
 }
 
-bool MustBeReplaced(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == '/' || c == 0x061C || c == 0x200E ||
-         c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
+// Characters a name cannot consist of alone: such a name is invisible in a folder listing, or
+// means the folder itself or its parent.
+bool NamesNothing(char32_t c) { return c == ' ' || c == '.' || c == kIdeographicSpace; }
 
 }  // namespace
 
 std::string DownloadName(const Text& address) {
   const std::string url = DownloadAddress(address);
-  const Text segment = DecodePercentEscapes(Text(LastPathSegment(url)));
+  const std::string_view last = LastPathSegment(url);
+  if (last.empty()) return {};
+  const Text segment = DecodePercentEscapes(Text(last));
   const std::string_view bytes = segment.bytes();
   const std::string utf8 =
       DisplayEncodingOf(bytes) == SourceEncoding::kUtf8 ? std::string(bytes) : GbkToUtf8(bytes);
   std::string name;
+  bool named = false;  // whether a character that NamesNothing does not cover was kept
   for (std::size_t i = 0; i < utf8.size();) {
     const std::string_view rest = std::string_view(utf8).substr(i);
     // Never 0: the text is well-formed UTF-8 by now.
     const std::size_t length = std::max<std::size_t>(1, Utf8SequenceLength(rest));
-    const char32_t c = FirstCharacter(rest, length);
+    const char32_t c = FirstCodePoint(rest);
     const bool replace = MustBeReplaced(c) || (i == 0 && c == '.');
     const std::size_t size = replace ? 1 : length;
     if (name.size() + size > kMaxDownloadNameBytes) break;
@@ -86,9 +85,10 @@ std::string DownloadName(const Text& address) {
     } else {
       name.append(rest.substr(0, length));
     }
+    named = named || !NamesNothing(c);
     i += length;
   }
-  return name;
+  return named ? name : std::string(kFallbackDownloadName);
 }
 
 }  // namespace veltrano

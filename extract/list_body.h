@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "extract/list_entry.h"
+#include "extract/list_cut.h"
 
 namespace veltrano::list_body {
 

@@ -13,12 +13,14 @@ running=(
   xdg-utils              # xdg-mime: which program takes an address handed to the desktop
   aria2                  # the downloader the window starts when no aria2 RPC address is set
   libqt6sql6-sqlite      # Qt SQL's SQLite driver, a plugin: the window's store
+  qt6-wayland            # the window on a Wayland desktop (without it Qt falls back to XWayland)
 )
 # Building the two programs, installing them and making the .deb.
 building=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev libgl-dev
   libcurl4-openssl-dev nlohmann-json3-dev
+  gettext                # msgfmt compiles the command line's Chinese catalog
   dpkg-dev file binutils
 )
 # Testing and benchmarking: GoogleTest, the private X server and xclip to read its clipboard back,
@@ -30,7 +32,10 @@ testing=(
   ccache xvfb xauth xdotool xclip
   desktop-file-utils appstream lintian devscripts
   curl time bc python3 wget python3-pyftpdlib
+  lighttpd               # the batch benchmark's page server: it must outpace the clients
   openssl libssl-dev     # throw-away certificates and the https front of the fetch tests
+  weston python3-pil     # the Wayland smoke test: a headless compositor, and its screenshot read
+  locales                # localedef makes the zh_CN locales the command line's tests run in
 )
 
 # Fuzzing: libFuzzer comes with clang's runtime.

@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/browser/notice.h"
 #include "shell/controls/control_access.h"
-#include "shell/settings/search_host.h"
+#include "shell/settings/settings.h"
 #include "tests/support/film_page.h"
 #include "tests/support/http_server.h"
 #include "tests/support/shown_window.h"
@@ -35,8 +36,13 @@ using test::kFilmPage;
 using test::RefusingPort;
 using test::Reply;
 
-// `target` on the search site the program was built for.
-Text SearchSite(std::string_view target) { return ConcatText({"http://", kSearchHost, target}); }
+// The search site the tests set: a literal address, and the browser's loads are vetoed anyway.
+constexpr const char* kTestSearchSite = "127.0.0.1:9";
+
+// `target` on the test's search site.
+Text SearchSite(std::string_view target) {
+  return ConcatText({"http://", kTestSearchSite, target});
+}
 
 class ActionsTest : public test::ShownWindowTest {
  protected:
@@ -67,6 +73,13 @@ class ActionsTest : public test::ShownWindowTest {
 
   Text PageAddress() { return GetEditText(window_.PageAddressBox()); }
   QString Result() { return Box("编辑框2").text(); }
+
+  // Sets the search site as the 设置 dialog does.
+  void SetSearchSite(const char* host) {
+    SettingsValues values = window_.UserSettings().values();
+    values.search_host = QString::fromLatin1(host);
+    EXPECT_TRUE(window_.UserSettings().Change(values));
+  }
 
   HttpServer server_;
   std::vector<Text> navigations_;
@@ -210,6 +223,7 @@ TEST_F(ActionsTest, ConvertTakesAddressesAsPeoplePasteThem) {
 }
 
 TEST_F(ActionsTest, SearchGoesToTheEncodedKeyword) {
+  SetSearchSite(kTestSearchSite);
   Type("编辑框1", u"page"_s);
   Type("编辑框2", u"result"_s);
   Type("编辑框3", u" \u3000a b&c#d%e+f 中文\u3000  "_s);
@@ -219,6 +233,25 @@ TEST_F(ActionsTest, SearchGoesToTheEncodedKeyword) {
       std::vector<Text>{SearchSite("/search?search=a%20b%26c%23d%25e%2Bf%20%D6%D0%CE%C4&id=1")});
   EXPECT_EQ(PageAddress(), Text("page"));
   EXPECT_EQ(Result(), u"result"_s);
+}
+
+// The test program is built for no search site, as the shipped one is: 搜索 sends nothing, not even
+// a name to the resolver, and the notice says where to set a site. Once one is set, the next
+// search is the only navigation: the first click made none.
+TEST_F(ActionsTest, SearchWithoutASiteAsksNothingAndSaysWhy) {
+  ASSERT_TRUE(window_.UserSettings().SearchHost().isEmpty());
+  Type("编辑框1", u"page"_s);
+  Type("编辑框3", u"film"_s);
+  QTest::mouseClick(qobject_cast<QPushButton*>(Control("按钮2")), Qt::LeftButton);
+  const auto* notice = window_.Browser().findChild<Notice*>(QString::fromUtf8(Notice::kName));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->text(), QString::fromUtf8(kNoSearchSiteNotice));
+  EXPECT_EQ(PageAddress(), Text("page"));
+
+  SetSearchSite(kTestSearchSite);
+  Click("按钮2");
+  EXPECT_EQ(navigations_, std::vector<Text>{SearchSite("/search?search=film&id=1")});
 }
 
 TEST(SearchAddressFor, Table) {
@@ -237,7 +270,7 @@ TEST(SearchAddressFor, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(SearchAddressFor(kSearchHost, Text(c.keyword)), SearchSite(c.address));
+    EXPECT_EQ(SearchAddressFor(kTestSearchSite, Text(c.keyword)), SearchSite(c.address));
   }
 }
 

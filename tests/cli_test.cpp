@@ -67,7 +67,9 @@ class ConvertProgram : public ::testing::Test {
 TEST_F(ConvertProgram, PrintsOneDecodedAddressPerPageInOrder) {
   const test::ProgramRun run = Run({server_.Url("/film"), server_.Url("/other")});
   EXPECT_EQ(run.out, std::string(kFilmAddressUtf8) + "\nhttp://x/2\n");
-  EXPECT_EQ(run.err, "");
+  // The film's second entry is left out, and said so.
+  EXPECT_EQ(run.err,
+            "veltrano-convert: " + server_.Url("/film") + ": 2 entries; --all prints them all\n");
   EXPECT_EQ(run.exit_code, 0);
 }
 
@@ -97,10 +99,13 @@ TEST_F(ConvertProgram, OutputForms) {
       {"raw entry", {"--raw"}, std::string(kFilmEntry) + "\n"},
       {"raw entry as bytes", {"--raw", "--bytes"}, std::string(kFilmEntry) + "\n"},
       {"downloader's address", {"--url"}, "ftp://dl.example/%D6%D0%CE%C4.mkv\n"},
-      {"aria2 input file", {"--aria2"}, "ftp://dl.example/%D6%D0%CE%C4.mkv\n  out=中文.mkv\n"},
+      {"aria2 input file",
+       {"--aria2"},
+       "ftp://dl.example/%D6%D0%CE%C4.mkv\n  out=中文.mkv\n  referer=" + server_.Url("/film") + "\n"},
       {"aria2 input file, every entry",
        {"--aria2", "--all"},
-       "ftp://dl.example/%D6%D0%CE%C4.mkv\n  out=中文.mkv\nftp://dl.example/b.mkv\n  out=b.mkv\n"},
+       "ftp://dl.example/%D6%D0%CE%C4.mkv\n  out=中文.mkv\n  referer=" + server_.Url("/film") +
+           "\nftp://dl.example/b.mkv\n  out=b.mkv\n  referer=" + server_.Url("/film") + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,7 +188,7 @@ TEST_F(ConvertProgram, ReportsEachFailureAndKeepsLinesAligned) {
   } cases[] = {
       {"refused connection", refusing.Url("/x"), "\n", "Couldn't connect to server", 1},
       {"page without the list", server_.Url("/plain"), "\n", "no download list", 1},
-      {"404 page without the list", server_.Url("/gone"), "\n", "no download list; HTTP status 404",
+      {"404 page without the list", server_.Url("/gone"), "\n", "HTTP status 404: no download list",
        1},
       {"404 page with the list", server_.Url("/gone-with-list"), "http://y\n", "", 0},
       {"address without a scheme", server_.Url("/gone-with-list").substr(7), "http://y\n", "", 0},
@@ -242,8 +247,10 @@ TEST_F(ConvertProgram, HelpAndManualCoverEveryOption) {
   std::stringstream manual;
   manual << std::ifstream(VELTRANO_MANUAL_PATH).rdbuf();
   for (const char* option : {"-i, --input-file", "--all", "--json", "--url", "--aria2", "--raw",
-                             "--bytes", "--jobs", "--retries", "--timeout", "--cookies", "--cacert",
-                             "-k, --insecure", "-q, --quiet", "-h, --help", "--version"}) {
+                             "--bytes", "--download-archive", "--jobs", "--retries", "--timeout",
+                             "--cookies", "--cacert", "-A, --user-agent", "-e, --referer",
+                             "-H, --header", "-x, --proxy", "-k, --insecure", "-q, --quiet",
+                             "-h, --help", "--version"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(help.out.find(option), std::string::npos);
     std::string in_manual = std::regex_replace(option, std::regex("-"), "\\-");
@@ -302,12 +309,12 @@ TEST_F(ConvertProgram, ReasonLinesAreEscapedAndCut) {
   const std::string long_address = server_.Url("/" + std::string(1000, 'a'));
   const test::ProgramRun cut = Run({long_address});
   EXPECT_EQ(cut.err, "veltrano-convert: " + long_address.substr(0, 256) +
-                         "\xE2\x80\xA6: no download list; HTTP status 404\n");
+                         "\xE2\x80\xA6: HTTP status 404: no download list\n");
 
   const std::string hostile_address = server_.Url("/\x1B]0;pwned\x07");
   const test::ProgramRun escaped = Run({hostile_address});
   EXPECT_EQ(escaped.err, "veltrano-convert: " + server_.Url("/%1B]0;pwned%07") +
-                             ": no download list; HTTP status 404\n");
+                             ": HTTP status 404: no download list\n");
 }
 
 TEST_F(ConvertProgram, QuietLeavesOutTheReasonsButNotTheStatus) {
@@ -325,7 +332,8 @@ TEST_F(ConvertProgram, ReadsInputFilesWithCommentsAndStandardInput) {
   std::remove(path.c_str());
   EXPECT_EQ(run.out, "http://x/2\n" + std::string(kFilmAddressUtf8) + "\n\n");
   EXPECT_EQ(run.exit_code, 1);  // "/other?piped" is not served
-  EXPECT_NE(run.err.find("/other?piped: no download list"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("/other?piped: HTTP status 404: no download list"), std::string::npos)
+      << run.err;
 }
 
 // Runs the converter with `args` under a pseudo-terminal, as on a user's terminal: standard
@@ -354,9 +362,10 @@ TEST_F(ConvertProgram, ProgressOnlyOnATerminal) {
   const std::string plain = std::regex_replace(
       terminal.out,
       std::regex("\r\x1B\\[K[0-9]+/3 pages, [0-9]+ failed, [0-9.]+ pages/s\r\x1B\\[K"), "");
-  EXPECT_EQ(plain, std::string(kFilmAddressUtf8) +
+  EXPECT_EQ(plain, "veltrano-convert: " + server_.Url("/film") +
+                       ": 2 entries; --all prints them all\r\n" + kFilmAddressUtf8 +
                        "\r\nveltrano-convert: " + server_.Url("/missing") +
-                       ": no download list; HTTP status 404\r\n\r\nhttp://x/2\r\n");
+                       ": HTTP status 404: no download list\r\n\r\nhttp://x/2\r\n");
 
   const struct {
     const char* name;

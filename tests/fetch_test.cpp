@@ -692,6 +692,19 @@ TEST(Fetch, CancelledBeforeItStartsSendsNothing) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
+// A header line that holds a line break could add a header of its own: the fetch sends nothing.
+TEST(Fetch, AHeaderWithALineBreakIsRefused) {
+  for (const char* line : {"X-A: 1\r\nHost: other.example", "X-A: 1\nX-B: 2", "X-A: 1\r"}) {
+    SCOPED_TRACE(line);
+    HttpServer server;
+    FetchOptions options = TestOptions();
+    options.headers = {"X-Fine: 1", line};
+    const WholeFetch result = Fetch(Text(server.Url("/")), options);
+    EXPECT_EQ(result.failure, FetchFailure::kRefused);
+    EXPECT_EQ(server.Connections(), 0u);
+  }
+}
+
 TEST(Fetch, RefusedOptionEndsTheFetchBeforeItConnects) {
   const struct {
     const char* name;

@@ -55,8 +55,6 @@ TEST_F(HtmlViewerTest, StartsWithItsSettingsOnTheStartPage) {
   const HtmlViewerSettings& settings = Viewer().ViewerSettings();
   EXPECT_EQ(settings.text_size, 2);
   EXPECT_DOUBLE_EQ(Viewer().zoomFactor(), 1.0);
-  EXPECT_FALSE(settings.offline);
-  EXPECT_FALSE(settings.silent);
   EXPECT_FALSE(Viewer().settings()->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows));
 
   // The start page says what the tool does and teaches the window's flows and keys.
@@ -66,7 +64,8 @@ TEST_F(HtmlViewerTest, StartsWithItsSettingsOnTheStartPage) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, kGuiTimeout.count()));
   for (const char* words :
        {"转换", "属性", "输入页面地址", "真实下载地址", "搜索", "打开网站", "转换此链接",
-        "转换此页", "全部下载地址", "Ctrl+L", "Ctrl+F", "Ctrl+Z", "Esc", "下载"}) {
+        "转换此页", "全部下载地址", "转换本页所有链接", "用 aria2 下载", "下载文件夹", "关注此页",
+        "保存浏览数据", "Ctrl+L", "Ctrl+F", "Ctrl+Z", "Esc", "下载"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words;
   }
 }

@@ -21,6 +21,7 @@ expected=(
   share/man/man1/veltrano.1.gz share/man/man1/veltrano-convert.1.gz
   share/doc/veltrano/copyright share/doc/veltrano/changelog.Debian.gz
   share/lintian/overrides/veltrano
+  share/locale/zh_CN/LC_MESSAGES/veltrano-convert.mo
 )
 
 deb() {

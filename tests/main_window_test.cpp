@@ -131,6 +131,16 @@ TEST_F(MainWindowTest, HasItsCaptionSizePositionFrameAndLook) {
   EXPECT_EQ(window_.font(), QApplication::font());
 }
 
+// The layout's places are fixed, so the window never stays maximised, whoever asks: Wayland's
+// frames draw a maximise button whatever the flags say.
+TEST_F(MainWindowTest, TurnsMaximisingBack) {
+  const QSize size = window_.size();
+  window_.setWindowState(Qt::WindowMaximized);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_.isMaximized() && window_.size() == size; },
+                              kGuiTimeout.count()));
+  EXPECT_EQ(window_.windowState(), Qt::WindowNoState);
+}
+
 // Ink: the pixels of a rendered widget that differ from its background colour.
 struct InkBounds {
   int top = -1, bottom = -1, right = -1;

@@ -31,12 +31,18 @@ TEST(ParseOptions, AcceptedCommandLines) {
       {"short help", {"-h"}, {.action = Action::kHelp}},
       {"help wins over a later bad option", {"-h", "--bogus"}, {.action = Action::kHelp}},
       {"version", {"--version"}, {.action = Action::kVersion}},
-      {"flags", {"--raw", "--bytes", "--all"}, {.raw = true, .bytes = true, .all = true}},
-      {"json", {"--json", "--all"}, {.all = true, .json = true}},
-      {"url", {"--url"}, {.url = true}},
+      {"raw bytes of every entry",
+       {"--raw", "--bytes", "--all"},
+       {.form = OutputForm::kRawBytes, .all = true}},
+      {"bytes then raw", {"--bytes", "--raw"}, {.form = OutputForm::kRawBytes}},
+      {"raw", {"--raw"}, {.form = OutputForm::kRaw}},
+      {"bytes", {"--bytes"}, {.form = OutputForm::kBytes}},
+      {"a form given twice", {"--url", "--url"}, {.form = OutputForm::kUrl}},
+      {"json", {"--json", "--all"}, {.form = OutputForm::kJson, .all = true}},
+      {"url", {"--url"}, {.form = OutputForm::kUrl}},
       {"aria2 with every entry of a file's pages",
        {"--aria2", "--all", "-i", "p.txt"},
-       {.all = true, .aria2 = true, .input_files = {"p.txt"}}},
+       {.form = OutputForm::kAria2, .all = true, .input_files = {"p.txt"}}},
       {"short flags", {"-q", "-k"}, {.quiet = true, .insecure = true}},
       {"bundled short flags", {"-qk"}, {.quiet = true, .insecure = true}},
       {"long quiet and insecure", {"--quiet", "--insecure"}, {.quiet = true, .insecure = true}},
@@ -51,6 +57,14 @@ TEST(ParseOptions, AcceptedCommandLines) {
       {"CA certificates and no verification",
        {"--cacert=ca.pem", "-k"},
        {.insecure = true, .ca_file = "ca.pem"}},
+      {"request options",
+       {"-A", "Agent/1", "-e", "http://a.example/", "-H", "X-A: 1", "--header=X-B: 2", "-x",
+        "socks5h://127.0.0.1:1080"},
+       {.user_agent = "Agent/1",
+        .referer = "http://a.example/",
+        .headers = {"X-A: 1", "X-B: 2"},
+        .proxy = "socks5h://127.0.0.1:1080"}},
+      {"download archive", {"--download-archive", "seen.txt"}, {.download_archive = "seen.txt"}},
       {"input files in order",
        {"-i", "a.txt", "--input-file", "-", "--input-file=b.txt"},
        {.input_files = {"a.txt", "-", "b.txt"}}},
@@ -79,7 +93,7 @@ TEST(ParseOptions, UsageErrors) {
     std::string message;
   } cases[] = {
       {"unknown long option", {"--fast"}, "unknown option '--fast'"},
-      {"unknown short option", {"-x"}, "unknown option '-x'"},
+      {"unknown short option", {"-y"}, "unknown option '-y'"},
       {"unknown option in a bundle", {"-qz"}, "unknown option '-z'"},
       {"jobs without a number", {"--jobs"}, "option '--jobs' needs a value"},
       {"jobs of zero", {"--jobs", "0"}, "--jobs takes a whole number from 1 to 64, not '0'"},
@@ -98,6 +112,8 @@ TEST(ParseOptions, UsageErrors) {
       {"CA certificates without a file", {"--cacert"}, "option '--cacert' needs a value"},
       {"CA certificates with an empty name", {"--cacert="}, "--cacert needs a file name"},
       {"input file missing", {"-i"}, "option '-i' needs a value"},
+      {"download archive with an empty name", {"--download-archive="},
+       "--download-archive needs a file name"},
       {"flag given a value", {"--json=yes"}, "option '--json' takes no value"},
       {"json with bytes", {"--json", "--bytes"}, "--json and --bytes cannot be used together"},
       {"json with raw", {"--raw", "--json"}, "--json and --raw cannot be used together"},
@@ -105,6 +121,7 @@ TEST(ParseOptions, UsageErrors) {
       {"url with bytes", {"--bytes", "--url"}, "--url and --bytes cannot be used together"},
       {"aria2 with json", {"--json", "--aria2"}, "--aria2 and --json cannot be used together"},
       {"aria2 with raw", {"--aria2", "--raw"}, "--aria2 and --raw cannot be used together"},
+      {"raw bytes with json", {"--raw", "--bytes", "--json"}, "--json and --raw cannot be"},
       {"url with aria2", {"--aria2", "--url"}, "--url and --aria2 cannot be used together"},
   };
   for (const auto& c : cases) {
@@ -123,10 +140,10 @@ TEST(ConversionOptionsFor, CarriesTheFetchSettings) {
   EXPECT_TRUE(defaults.fetch.verify_tls);
   EXPECT_TRUE(defaults.fetch.ca_file.empty());
   EXPECT_TRUE(defaults.fetch.cookies.empty());
-  EXPECT_FALSE(defaults.every_entry);
+  EXPECT_TRUE(defaults.every_entry);  // the entries left out are counted
 
   const ConversionOptions set = ConversionOptionsFor(
-      {.json = true, .insecure = true, .timeout = 1500ms, .cookie_file = "c", .ca_file = "ca"});
+      {.form = OutputForm::kJson, .insecure = true, .timeout = 1500ms, .cookie_file = "c", .ca_file = "ca"});
   EXPECT_EQ(set.fetch.limits.connect_timeout, 1500ms);
   EXPECT_EQ(set.fetch.limits.idle_timeout, 1500ms);
   EXPECT_EQ(set.fetch.limits.transfer_timeout, FetchLimits{}.transfer_timeout);
@@ -134,7 +151,14 @@ TEST(ConversionOptionsFor, CarriesTheFetchSettings) {
   EXPECT_EQ(set.fetch.ca_file, "ca");
   EXPECT_TRUE(set.fetch.cookies.empty());  // the file is read once, by the caller
   EXPECT_TRUE(set.every_entry);
-  EXPECT_TRUE(ConversionOptionsFor({.all = true}).every_entry);
+  const ConversionOptions request = ConversionOptionsFor(
+      {.user_agent = "A", .referer = "http://r/", .headers = {"X: 1"}, .proxy = "http://p:1"});
+  EXPECT_EQ(request.fetch.user_agent, "A");
+  EXPECT_EQ(request.fetch.referer, "http://r/");
+  EXPECT_EQ(request.fetch.headers, std::vector<std::string>{"X: 1"});
+  EXPECT_EQ(request.fetch.proxy, "http://p:1");
+  EXPECT_TRUE(defaults.fetch.user_agent.empty() && defaults.fetch.referer.empty() &&
+              defaults.fetch.headers.empty() && defaults.fetch.proxy.empty());
 }
 
 TEST(ReadAddressLines, TrimsAndSkipsBlanksAndComments) {

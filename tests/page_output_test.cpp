@@ -25,8 +25,10 @@ TEST(FailedPage, PrintsAsAFailedPageWithTheReason) {
     TerminalText text("UTF-8");
     const Conversion page = FailedPage(c.error);
     EXPECT_FALSE(page.ok());
-    EXPECT_EQ(TextLines(page, CliOptions(), text), "\n");
-    EXPECT_EQ(ReasonLines("http://h/", page, text), c.reason);
+    EXPECT_EQ(PageLines("http://h/", "http://h/", page, EntriesToPrint(page, CliOptions()),
+                        OutputForm::kText, {text, text}),
+              "\n");
+    EXPECT_EQ(ReasonLines("http://h/", page, false, text), c.reason);
   }
 }
 

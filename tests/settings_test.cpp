@@ -108,7 +108,8 @@ class SettingsTest : public test::ShownWindowTest {
 };
 
 TEST_F(SettingsTest, SearchSiteSetInTheDialogIsAskedNext) {
-  EXPECT_EQ(SearchHostReached(window_), kSearchHost);  // the build setting by default
+  // The build setting by default; the test program is built for none, as the shipped one is.
+  EXPECT_EQ(window_.UserSettings().SearchHost(), QString::fromLatin1(kSearchHost));
 
   for (const char* box : {"编辑框1", "编辑框2", "编辑框3"}) {
     SCOPED_TRACE(box);

@@ -14,8 +14,6 @@ constexpr const char* kEntryTooLong = "download entry too long";
 constexpr const char* kInternalError = "internal error: ";
 constexpr const char* kUnknownException = "an exception of unknown type";
 
-bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
-
 ConversionFailure FailureOf(const FetchResult& fetch, const ListCut& cut) {
   if (cut.ok()) return ConversionFailure::kNone;
   switch (fetch.failure) {
@@ -90,6 +88,8 @@ Conversion FailedPage(const std::exception_ptr& error) {
   }
   return page;
 }
+
+bool IsSuccessStatus(long http_status) { return http_status >= 200 && http_status < 300; }
 
 std::string DescribeFailure(const Conversion& conversion) {
   std::string reason;

@@ -73,6 +73,9 @@ Conversion ConvertPage(const Text& page_address, const ConversionOptions& option
 // shows it as any failed page.
 Conversion FailedPage(const std::exception_ptr& error);
 
+// Whether `http_status` is a success (2xx). 0, no response at all, is not.
+bool IsSuccessStatus(long http_status);
+
 // One line saying why `conversion` failed, e.g. "no download list; HTTP status 404"; empty when
 // it did not.
 std::string DescribeFailure(const Conversion& conversion);

@@ -47,6 +47,7 @@ constexpr const char* kCannotReceive = "libcurl cannot hand over the page";
 constexpr const char* kCannotSetTls = "libcurl cannot set TLS verification";
 constexpr const char* kCannotSetProxy = "libcurl cannot use the proxy";
 constexpr const char* kCannotTakeCookies = "libcurl cannot take the cookies";
+constexpr const char* kCannotAddHeaders = "libcurl cannot send the request headers given";
 
 // The engine's command that erases every cookie it holds.
 constexpr const char* kEraseAllCookies = "ALL";
@@ -263,6 +264,31 @@ void SetCookies(Options& set, const FetchOptions& options, Transfer& transfer) {
   set.Set(CURLOPT_PREREQDATA, &transfer, kCannotTakeCookies);
 }
 
+// The fixed header lines, each left out where a line of `extra` names the same header, then the
+// lines of `extra`, into `list`. False when libcurl could not take a line or one holds a line
+// break.
+bool HeaderList(const std::vector<std::string>& extra,
+                std::unique_ptr<curl_slist, ListDeleter>& list) {
+  const auto append = [&](const char* line) {
+    curl_slist* longer = curl_slist_append(list.get(), line);
+    if (longer == nullptr) return false;
+    static_cast<void>(list.release());  // now owned by `longer`
+    list.reset(longer);
+    return true;
+  };
+  const auto name_of = [](std::string_view line) { return line.substr(0, line.find(':') + 1); };
+  for (const char* fixed : {kAcceptHeader, kNoCacheHeader, kNoAcceptEncodingHeader}) {
+    const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& line) {
+      return EqualsIgnoringCase(name_of(line), name_of(fixed));
+    });
+    if (!replaced && !append(fixed)) return false;
+  }
+  for (const std::string& line : extra) {
+    if (line.find_first_of("\r\n") != std::string::npos || !append(line.c_str())) return false;
+  }
+  return true;
+}
+
 // The libcurl handles of one fetch. Not movable: libcurl keeps pointers to error_text and to
 // the header list.
 struct Client {
@@ -281,12 +307,7 @@ struct Client {
 std::string SetUp(Client& client, Transfer& transfer, const std::string& url,
                   const FetchOptions& options) {
   if (!client.easy || !client.multi) return kNoClient;
-  for (const char* header : {kAcceptHeader, kNoCacheHeader, kNoAcceptEncodingHeader}) {
-    curl_slist* longer = curl_slist_append(client.headers.get(), header);
-    if (longer == nullptr) return kNoClient;
-    static_cast<void>(client.headers.release());  // now owned by `longer`
-    client.headers.reset(longer);
-  }
+  if (!HeaderList(options.headers, client.headers)) return kCannotAddHeaders;
   CURL* curl = client.easy.get();
   const FetchLimits& limits = options.limits;
   Options set(curl, options.refused_option_for_test);
@@ -297,7 +318,11 @@ std::string SetUp(Client& client, Transfer& transfer, const std::string& url,
   set.Set(CURLOPT_FOLLOWLOCATION, 1L, kCannotLimitRedirects);
   set.Set(CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects), kCannotLimitRedirects);
   set.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0), kCannotFixRequest);
-  set.Set(CURLOPT_USERAGENT, kUserAgent, kCannotFixRequest);
+  const std::string& agent = options.user_agent;
+  set.Set(CURLOPT_USERAGENT, agent.empty() ? kUserAgent : agent.c_str(), kCannotFixRequest);
+  if (!options.referer.empty()) {
+    set.Set(CURLOPT_REFERER, options.referer.c_str(), kCannotFixRequest);
+  }
   set.Set(CURLOPT_HTTPHEADER, client.headers.get(), kCannotFixRequest);
   set.Set(CURLOPT_ACCEPT_ENCODING, kEveryEncoding, kCannotDecode);
   set.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()),

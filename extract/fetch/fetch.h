@@ -46,8 +46,9 @@ struct FetchLimits {
 // true ends it at once (FetchFailure::kCancelled).
 using CancelCheck = std::function<bool()>;
 
-// Everything a caller may set on a fetch besides the address. The request itself stays fixed;
-// only a Cookie header may be added, and only when a cookie matches the address.
+// Everything a caller may set on a fetch besides the address. Left at their defaults, the
+// request stays the fixed one; only a Cookie header may be added, and only when a cookie matches
+// the address. The request fields below change it only when set.
 struct FetchOptions {
   FetchLimits limits;
   // Cookies for libcurl's own cookie engine: Netscape cookie-file lines that name a domain; any
@@ -67,6 +68,15 @@ struct FetchOptions {
   // ("http://host:port", "socks5h://user:password@host:port", ...). Empty: the environment's
   // http_proxy, https_proxy, all_proxy and no_proxy decide, as libcurl reads them.
   std::string proxy;
+  // The User-Agent header's value instead of kUserAgent. Empty: kUserAgent.
+  std::string user_agent;
+  // A Referer header's value, sent on every request of the fetch. Empty: no Referer.
+  std::string referer;
+  // Further "Name: value" header lines, sent in this order after the fixed ones. A line naming a
+  // fixed header (Accept, Pragma, Accept-Encoding, User-Agent) replaces it, and "Name:" without a
+  // value leaves it out, as libcurl treats its own headers. A line holding CR or LF refuses the
+  // fetch, so no line can add another.
+  std::vector<std::string> headers;
   // Empty: the fetch is never cancelled.
   CancelCheck cancelled;
   // Test hook: the fetch acts as if libcurl refused this option (a CURLoption value), to show

@@ -37,10 +37,9 @@ namespace veltrano {
 struct HtmlViewerSettings {
   // 0 (最小, smallest) to 4 (最大, largest); 2 (中等, medium) shows pages at 100 %.
   int text_size = 2;
-  // Kept as settings: the view always loads from the network, and shows a page's own JavaScript
-  // dialogs (alert, confirm, prompt) as QWebEngine does, their reordering characters made visible.
-  bool offline = false;
-  bool silent = false;
+  // There is no offline or silent mode: the view always loads from the network, and shows a
+  // page's own JavaScript dialogs (alert, confirm, prompt) as QWebEngine does, their reordering
+  // characters made visible.
   // Navigated to when the viewer is created, unless empty.
   Text start_address;
   // The profile pages load in, which must outlive the viewer; null: the engine's default, in

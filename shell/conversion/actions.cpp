@@ -89,6 +89,12 @@ void SearchKeyword(const ActionTarget& target) {
   if (target.jobs.Running()) return;
   target.notice.Clear();
   const std::string host = target.settings.SearchHost().toStdString();
+  // With no site there is nothing to ask: the notice says where to set one, where the engine
+  // would show an error page that does not.
+  if (host.empty()) {
+    target.notice.Show(QString::fromUtf8(kNoSearchSiteNotice));
+    return;
+  }
   SetBrowserAddress(target.browser, SearchAddressFor(host, GetEditText(target.keyword)));
 }
 

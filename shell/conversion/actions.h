@@ -28,8 +28,12 @@ void ConvertBrowserAddress(const ActionTarget& target, const Text& address);
 // while a Convert action waits for its fetch.
 void ShowConversionPair(const ActionTarget& target, const Text& page, const Text& result);
 
+// What 搜索 says when no search site is set.
+inline constexpr const char* kNoSearchSiteNotice = "未设置搜索网站：在任一输入栏右键 → 设置(G)";
+
 // 搜索: shows the results of the search site the settings name (read at each click) for the keyword
-// in 编辑框3 in the browser. The other boxes are not touched.
+// in 编辑框3 in the browser. With no search site set, navigates nowhere and the notice says
+// kNoSearchSiteNotice. The other boxes are not touched.
 void SearchKeyword(const ActionTarget& target);
 
 // The address on `host` (host[:port]) that searches for `keyword`: ASCII and ideographic spaces

@@ -43,8 +43,6 @@ const char* ReasonFor(ConversionFailure failure) {
   return "";
 }
 
-bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
-
 using namespace Qt::StringLiterals;
 
 const QString kShortUnsupportedAddress = u"不支持的地址"_s;

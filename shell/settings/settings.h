@@ -21,7 +21,7 @@ inline constexpr int kMaxFollowIntervalHours = 24 * 365;
 
 // The values as set; an empty one stands for its default.
 struct SettingsValues {
-  QString search_host;      // host[:port]; default: the build setting (kSearchHost)
+  QString search_host;      // host[:port]; default: the build setting (kSearchHost), if any
   QString aria2_rpc;        // http(s) JSON-RPC address; default: the window's own aria2c
   QString aria2_secret;     // the RPC secret token of aria2_rpc
   QString download_folder;  // an absolute path; default: QStandardPaths::DownloadLocation
@@ -45,7 +45,8 @@ class Settings {
   Settings();
 
   const SettingsValues& values() const { return values_; }
-  // The search site to ask, host[:port]: the set one or the build setting.
+  // The search site to ask, host[:port]: the set one or the build setting; empty when neither
+  // names one.
   QString SearchHost() const;
   // The folder downloads go to: the set one or the user's download folder.
   QString DownloadFolder() const;

@@ -25,6 +25,7 @@
 #include "shell/menus/aria2_menu.h"
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
+#include "shell/window/window_frame.h"
 
 namespace veltrano {
 namespace {
@@ -53,10 +54,7 @@ std::optional<bool> LetNavigationProceed() { return std::nullopt; }
 
 MainWindow::MainWindow() {
   setWindowTitle(kCaption);
-  // Minimise and close, no maximise; the frame stays resizable.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  UseFixedLayoutFrame(*this);
   QIcon icon;
   for (const char* size : kIconSizes) {
     icon.addFile(u":/veltrano/icon-%1.png"_s.arg(QLatin1StringView(size)));
@@ -74,14 +72,11 @@ MainWindow::MainWindow() {
   page_address_ = Place(new EditBox(u"编辑框1"_s, this), {96, 569, 896, 24});
   result_ = Place(new EditBox(u"编辑框2"_s, this), {96, 633, 896, 24});
   QWebEngineProfile* profile = MakeBrowserProfile(settings_.values().keep_browsing_data);
-  browser_ = Place(new HtmlViewer(u"超文本浏览框1"_s,
-                                  {.text_size = 2,
-                                   .offline = false,
-                                   .silent = false,
-                                   .start_address = Text(kStartAddress),
-                                   .profile = profile},
-                                  this),
-                   {0, 8, 1000, 550});
+  browser_ = Place(
+      new HtmlViewer(u"超文本浏览框1"_s,
+                     {.text_size = 2, .start_address = Text(kStartAddress), .profile = profile},
+                     this),
+      {0, 8, 1000, 550});
   // A profile on disk must outlive the browser's page: a later child is deleted later.
   if (profile != QWebEngineProfile::defaultProfile()) profile->setParent(this);
   keyword_ = Place(new EditBox(u"编辑框3"_s, this), {8, 601, 432, 24});
