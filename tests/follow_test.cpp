@@ -293,16 +293,15 @@ std::string ProgramWindow() {
   return window;
 }
 
-// The Cookie header of the last request for `target` the server received; "-" when none came.
+// The Cookie header of the first request for `target` the server received; "-" when none came.
 std::string CookieOf(const test::HttpServer& server, const std::string& target) {
-  std::string cookie = "-";
   for (const std::string& head : server.Requests()) {
     if (head.rfind("GET " + target + " ", 0) != 0) continue;
     const std::size_t at = head.find("Cookie: ");
-    cookie =
-        at == std::string::npos ? std::string() : head.substr(at + 8, head.find('\r', at) - at - 8);
+    return at == std::string::npos ? std::string()
+                                   : head.substr(at + 8, head.find('\r', at) - at - 8);
   }
-  return cookie;
+  return "-";
 }
 
 // Starts the program, opens `target` of `server` through its address bar, waits for the request
