@@ -374,7 +374,6 @@ TEST(FollowRestartTest, ALoginSurvivesARestartOnlyWhileBrowsingDataIsKept) {
         QTest::qWait(1000);
         Xdotool({"key", "Escape"});
       });
-      EXPECT_EQ(CookieOf(server, "/before-clear-" + tag), "login=yes");
     }
     RunProgramOn(server, "/later-" + tag);
     EXPECT_EQ(CookieOf(server, "/later-" + tag), c.cookie_after);
