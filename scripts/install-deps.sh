@@ -12,6 +12,7 @@ running=(
   fonts-noto-cjk         # the captions are Chinese; without a CJK font they show as boxes
   xdg-utils              # xdg-mime: which program takes an address handed to the desktop
   aria2                  # the downloader the window starts when no aria2 RPC address is set
+  libqt6sql6-sqlite      # Qt SQL's SQLite driver, a plugin: the window's store
   qt6-wayland            # the window on a Wayland desktop (without it Qt falls back to XWayland)
 )
 # Building the two programs, installing them and making the .deb.

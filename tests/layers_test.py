@@ -31,8 +31,8 @@ CORE_ORDER = [
     "list_scanner",      # the streaming cut
 ]
 # The shell's rooms, lowest first: a room includes only rooms before it (and itself).
-ROOM_ORDER = ["settings", "controls", "desktop", "browser", "aria2", "conversion", "menus",
-              "batch", "window"]
+ROOM_ORDER = ["settings", "controls", "desktop", "browser", "aria2", "conversion", "store",
+              "menus", "batch", "follow", "browsing", "window"]
 
 
 def layer(path):

@@ -126,29 +126,32 @@ void Aria2Downloads::Send(const std::vector<Aria2Item>& items) {
                          own});
   }
 
-  const auto send = [this, calls = std::move(calls), downloads = std::move(downloads)](
+  const auto send = [this, calls = std::move(calls), downloads = std::move(downloads), requests](
                         const Aria2Endpoint& endpoint, const QString& error) {
     if (!error.isEmpty()) {
       Say(error);
       return;
     }
-    const auto add_rows = [this, endpoint, downloads](const Aria2Reply& reply) {
+    const auto add_rows = [this, endpoint, downloads, requests](const Aria2Reply& reply) {
       if (!reply.ok()) {
         Say(reply.error);
         return;
       }
       QString fault;
+      std::vector<Aria2Request> accepted;
       for (std::size_t i = 0; i < downloads.size(); ++i) {
         const QJsonValue gid =
             downloads.size() == 1
                 ? reply.result
                 : MultiCallResult(reply.result.toArray().at(static_cast<qsizetype>(i)), fault);
         if (!gid.isString()) continue;
+        accepted.push_back(requests[i]);
         Aria2Download download = downloads[i];
         download.endpoint = endpoint;
         download.gid = gid.toString();
         AddRow(std::move(download));
       }
+      if (accepted_ && !accepted.empty()) accepted_(accepted);
       if (!fault.isEmpty()) Say(fault);
     };
     if (calls.size() == 1) {

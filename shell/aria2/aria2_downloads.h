@@ -11,7 +11,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "text/text.h"
@@ -34,6 +37,14 @@ inline constexpr const char* kAria2MessageName = "aria2 消息";
 // objectName of the message that says an address is listed already, and its button to the row.
 inline constexpr const char* kAria2ListedName = "aria2 已在列表";
 inline constexpr const char* kAria2ShowRowName = "查看下载";
+
+// Which of `addresses` (Aria2Address forms) were handed to aria2 before, as far as a record is
+// kept; an empty function where none is.
+using SentLookup = std::function<QSet<QString>(const std::vector<QString>& addresses)>;
+// After an entry that was handed to aria2 before, in lists that show entries.
+inline constexpr const char* kSentMark = "（已发送）";
+
+struct Aria2Request;
 
 // One download to hand over: a decoded list entry and the film page it was converted from
 // (empty when unknown).
@@ -58,6 +69,9 @@ class Aria2Downloads : public QObject {
   // How many downloads of the window's own aria2c are queued or running: what closing the window
   // pauses until the next start.
   int RunningOnOwnAria2() const;
+  // Called with the requests of one Send that aria2 accepted, once it has; empty: none.
+  using AcceptedHandler = std::function<void(const std::vector<Aria2Request>& accepted)>;
+  void SetAcceptedHandler(AcceptedHandler handler) { accepted_ = std::move(handler); }
 
  private:
   void Say(const QString& text);
@@ -75,6 +89,7 @@ class Aria2Downloads : public QObject {
   Aria2Process* own_aria2_;
   Aria2Poller* poller_;
   std::vector<QPointer<Aria2Row>> rows_;
+  AcceptedHandler accepted_;
 };
 
 }  // namespace veltrano

@@ -11,8 +11,10 @@ namespace veltrano {
 
 using namespace Qt::StringLiterals;
 
+QString Aria2Address(const Text& address) { return QString::fromLatin1(DownloadAddress(address)); }
+
 Aria2Request Aria2RequestFor(const Text& address, const Text& page, const CookieMirror& cookies) {
-  const QString url = QString::fromLatin1(DownloadAddress(address));
+  const QString url = Aria2Address(address);
   const QUrl parsed = QUrl::fromEncoded(url.toLatin1());
   const bool http = parsed.scheme() == u"http"_s || parsed.scheme() == u"https"_s;
   return {url, QString::fromStdString(DownloadName(address)),

@@ -23,6 +23,9 @@ struct Aria2Request {
 // its DownloadName, `page` as referer and, for http and https, the cookies for its host.
 Aria2Request Aria2RequestFor(const Text& address, const Text& page, const CookieMirror& cookies);
 
+// `address` (a decoded entry) as aria2 gets it, Aria2Request::url: as 复制下载地址 copies it.
+QString Aria2Address(const Text& address);
+
 // Whether `address` (a decoded entry) is something aria2 can be handed.
 bool CanHandToAria2(const Text& address);
 

@@ -13,6 +13,7 @@
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <algorithm>
 #include <array>
@@ -92,7 +93,10 @@ void AddDeferredEntry(QMenu& menu, const char* caption, QObject* context,
 // The page puts every navigation request through the viewer's about-to-navigate hook.
 class HtmlViewer::Page : public QWebEnginePage {
  public:
-  explicit Page(HtmlViewer& viewer) : QWebEnginePage(&viewer), viewer_(viewer) {}
+  Page(HtmlViewer& viewer, QWebEngineProfile* profile)
+      : QWebEnginePage(profile != nullptr ? profile : QWebEngineProfile::defaultProfile(),
+                       &viewer),
+        viewer_(viewer) {}
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type,
@@ -127,7 +131,7 @@ class HtmlViewer::Page : public QWebEnginePage {
 HtmlViewer::HtmlViewer(const QString& name, const HtmlViewerSettings& settings, QWidget* parent)
     : QWebEngineView(parent), settings_(settings) {
   setObjectName(name);
-  auto* page = new Page(*this);
+  auto* page = new Page(*this, settings_.profile);
   setPage(page);
 
   const auto size_index = static_cast<std::size_t>(
@@ -213,7 +217,14 @@ void HtmlViewer::AddConvertEntry(QMenu& menu, bool on_link, const QUrl& address)
     });
     if (convert_all_offered_) convert_all_offered_();
   }
+  if (!on_link && follow_ && IsWebAddress(address)) {
+    AddDeferredEntry(menu, kFollowPageCaption, this, [this, address] {
+      if (follow_) follow_(UrlToText(address));
+    });
+  }
 }
+
+void HtmlViewer::SetFollowHandler(FollowHandler handler) { follow_ = std::move(handler); }
 
 void HtmlViewer::SetConvertAllHandler(ConvertAllHandler handler, ConvertAllHandler offered) {
   convert_all_ = std::move(handler);

@@ -15,7 +15,8 @@
 //   pointer, or of the page, ready to copy. With a convert handler set, "转换此链接(&Z)" on an
 //   http or https link, or "转换此页(&Z)" elsewhere (other links included), hands the link's or
 //   the page's address to the handler; with a convert-all handler set, "转换本页所有链接(&L)"
-//   beside 转换此页 calls it.
+//   beside 转换此页 calls it; with a follow handler set, "关注此页(&F)" on a web page hands the
+//   page's address to it.
 // - The browser's own keys and find bar: see AddBrowserKeys.
 #pragma once
 
@@ -29,6 +30,7 @@
 #include "text/text.h"
 
 class QMenu;
+class QWebEngineProfile;
 
 namespace veltrano {
 
@@ -40,6 +42,9 @@ struct HtmlViewerSettings {
   // characters made visible.
   // Navigated to when the viewer is created, unless empty.
   Text start_address;
+  // The profile pages load in, which must outlive the viewer; null: the engine's default, in
+  // memory (see MakeBrowserProfile).
+  QWebEngineProfile* profile = nullptr;
 };
 
 class HtmlViewer : public QWebEngineView {
@@ -62,6 +67,10 @@ class HtmlViewer : public QWebEngineView {
   using ConvertAllHandler = std::function<void()>;
   static constexpr const char* kConvertAllCaption = "转换本页所有链接(&L)";
 
+  // Given the address of the page shown, fully encoded, when the user follows it.
+  using FollowHandler = std::function<void(const Text& address)>;
+  static constexpr const char* kFollowPageCaption = "关注此页(&F)";
+
   // Applies the settings and starts navigating to the start address, if any.
   HtmlViewer(const QString& name, const HtmlViewerSettings& settings, QWidget* parent);
 
@@ -76,6 +85,9 @@ class HtmlViewer : public QWebEngineView {
   // Replaces the handler of the context menu's convert-all entry; an empty one removes the entry.
   // `offered`, when given, is called each time a menu shows the entry, before it is chosen.
   void SetConvertAllHandler(ConvertAllHandler handler, ConvertAllHandler offered = {});
+
+  // Replaces the handler of the context menu's follow entry; an empty one removes the entry.
+  void SetFollowHandler(FollowHandler handler);
 
   // During the about-to-navigate handler the target of the navigation being decided, otherwise
   // the address of the page shown (or being loaded), fully encoded.
@@ -97,6 +109,7 @@ class HtmlViewer : public QWebEngineView {
   ConvertHandler convert_;
   ConvertAllHandler convert_all_;
   ConvertAllHandler convert_all_offered_;
+  FollowHandler follow_;
   // Set only while the about-to-navigate handler runs.
   std::optional<QUrl> navigation_target_;
 };

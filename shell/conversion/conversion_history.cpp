@@ -19,6 +19,17 @@ void ConversionHistory::Remember(const Text& page_address, Conversion conversion
   if (twin != recent_.end()) recent_.erase(twin);
   recent_.push_front(std::move(record));
   if (recent_.size() > kLimit) recent_.pop_back();
+  if (keeper_) keeper_(recent_);
+}
+
+void ConversionHistory::Restore(const std::vector<ConversionRecord>& recent) {
+  recent_.assign(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min(recent.size(), kLimit)));
+}
+
+void ConversionHistory::ForgetRecent() {
+  recent_.clear();
+  if (keeper_) keeper_(recent_);
 }
 
 }  // namespace veltrano

@@ -1,10 +1,13 @@
 // What the Convert action leaves behind in this run, for the result box's menu: every entry of
-// the last converted page's list, and the last conversions that gave an address. Kept in memory
-// only, as the browser's profile is; nothing reaches the disk.
+// the last converted page's list, and the last conversions that gave an address. Kept in memory;
+// the conversions reach the disk only through a keeper the window sets when the user keeps
+// browsing data.
 #pragma once
 
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "extract/fetch/conversion.h"
@@ -38,7 +41,17 @@ class ConversionHistory {
   // The conversions that gave an address, newest first, at most kLimit.
   const std::deque<ConversionRecord>& Recent() const { return recent_; }
 
+  // Called with Recent after every change to it; empty: none.
+  using Keeper = std::function<void(const std::deque<ConversionRecord>& recent)>;
+  void SetKeeper(Keeper keeper) { keeper_ = std::move(keeper); }
+  // Replaces Recent with `recent` (newest first; beyond kLimit dropped), without calling the
+  // keeper: conversions read back from where it put them.
+  void Restore(const std::vector<ConversionRecord>& recent);
+  // Forgets Recent, and tells the keeper.
+  void ForgetRecent();
+
  private:
+  Keeper keeper_;
   std::vector<ListEntry> last_entries_;
   bool last_truncated_ = false;
   std::deque<ConversionRecord> recent_;

@@ -56,6 +56,19 @@ void AddAria2DownloadAll(QMenu& every, const Aria2MenuSources& sources) {
   download->setEnabled(!items.empty());
   QObject::connect(download, &QAction::triggered, &sources.result_box,
                    [&downloads = sources.downloads, items] { downloads.Send(items); });
+  if (!sources.sent) return;
+  std::vector<QString> addresses;
+  for (const Aria2Item& item : items) addresses.push_back(Aria2Address(item.address));
+  const QSet<QString> sent = sources.sent(addresses);
+  std::vector<Aria2Item> fresh;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!sent.contains(addresses[i])) fresh.push_back(items[i]);
+  }
+  QAction* download_new = every.addAction(QString::fromUtf8(kAria2DownloadNewCaption));
+  download_new->setObjectName(QString::fromUtf8(kAria2DownloadNewName));
+  download_new->setEnabled(!fresh.empty());
+  QObject::connect(download_new, &QAction::triggered, &sources.result_box,
+                   [&downloads = sources.downloads, fresh] { downloads.Send(fresh); });
 }
 
 }  // namespace veltrano

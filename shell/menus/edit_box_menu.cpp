@@ -74,11 +74,13 @@ void AddCopyDownloadAddress(QMenu& menu, EditBox& box) {
                    [address] { QGuiApplication::clipboard()->setText(address); });
 }
 
-void AddSettingsEntry(QMenu& menu, EditBox& box, Settings& settings) {
+void AddSettingsEntry(QMenu& menu, EditBox& box, Settings& settings,
+                      const SettingsHooks& hooks) {
   QAction* open = menu.addAction(QString::fromUtf8(kSettingsCaption));
   open->setObjectName(QString::fromUtf8(kSettingsEntryName));
-  QObject::connect(open, &QAction::triggered, &box,
-                   [&box, &settings] { OpenSettingsDialog(box.window(), settings); });
+  QObject::connect(open, &QAction::triggered, &box, [&box, &settings, hooks] {
+    OpenSettingsDialog(box.window(), settings, hooks);
+  });
 }
 
 void AddDownloadsEntry(QMenu& menu, QWidget& window) {

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <functional>
 
+#include "shell/settings/settings_dialog.h"
+
 class QMenu;
 class QWidget;
 
@@ -51,8 +53,9 @@ void AddOpenDownloadAddress(QMenu& menu, EditBox& box);
 // disabled when the box is empty. (Ctrl+C copies the text as shown.)
 void AddCopyDownloadAddress(QMenu& menu, EditBox& box);
 
-// 设置(&G)…: opens the 设置 dialog over the box's window for `settings`.
-void AddSettingsEntry(QMenu& menu, EditBox& box, Settings& settings);
+// 设置(&G)…: opens the 设置 dialog over the box's window for `settings`, with `hooks`.
+void AddSettingsEntry(QMenu& menu, EditBox& box, Settings& settings,
+                      const SettingsHooks& hooks = {});
 
 // objectName of the entry that reopens the 下载 window.
 inline constexpr const char* kDownloadsEntryName = "下载窗口";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "extract/download_address.h"
+#include "shell/aria2/aria2_request.h"
 #include "shell/controls/control_access.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/display_text.h"
@@ -49,16 +50,22 @@ void AddPair(QMenu& menu, const QString& caption, EditBox& page_box, EditBox& re
 }
 
 QMenu* AddEveryAddress(QMenu& menu, EditBox& page_box, EditBox& result_box,
-                       const ConversionHistory& history) {
+                       const ConversionHistory& history, const SentLookup& sent) {
   const std::vector<ListEntry>& entries = history.LastEntries();
   if (entries.size() < 2) return nullptr;
   QMenu* every = menu.addMenu(QString::fromUtf8(kEveryAddressCaption));
   every->setObjectName(QString::fromUtf8(kEveryAddressName));
   const std::size_t listed = std::min(entries.size(), kMaxListedAddresses);
+  std::vector<QString> addresses;
+  for (std::size_t i = 0; i < listed; ++i) {
+    addresses.push_back(Aria2Address(entries[i].address));
+  }
+  const QSet<QString> was_sent = sent ? sent(addresses) : QSet<QString>();
   for (std::size_t i = 0; i < listed; ++i) {
     const ListEntry& entry = entries[i];
-    AddPair(*every, Caption(*every, TextToQString(entry.address), kMaxCaptionWidth), page_box,
-            result_box, entry.raw, entry.address);
+    QString caption = Caption(*every, TextToQString(entry.address), kMaxCaptionWidth);
+    if (was_sent.contains(addresses[i])) caption += QString::fromUtf8(kSentMark);
+    AddPair(*every, caption, page_box, result_box, entry.raw, entry.address);
   }
   if (listed < entries.size() || history.LastEntriesTruncated()) {
     every->addAction(QString::fromUtf8(kMoreCaption))->setEnabled(false);
@@ -92,8 +99,8 @@ void AddRecentConversions(QMenu& menu, EditBox& page_box, EditBox& result_box,
 }  // namespace
 
 QMenu* AddConversionMenus(QMenu& menu, EditBox& page_box, EditBox& result_box,
-                          const ConversionHistory& history) {
-  QMenu* every = AddEveryAddress(menu, page_box, result_box, history);
+                          const ConversionHistory& history, const SentLookup& sent) {
+  QMenu* every = AddEveryAddress(menu, page_box, result_box, history, sent);
   AddRecentConversions(menu, page_box, result_box, history);
   return every;
 }

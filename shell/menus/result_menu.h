@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "shell/aria2/aria2_downloads.h"
+
 class QMenu;
 
 namespace veltrano {
@@ -32,9 +34,10 @@ inline constexpr const char* kCopyEveryAddressName = "复制全部下载地址";
 //   an address (see DownloadAddress), one a line.
 // - 最近的转换(&H), disabled while there is none: "page address → result", newest first;
 //   choosing one sets `page_box` to the page address and `result_box` to the result.
-// Long captions are shortened in the middle; "&" shows as itself. Returns the 全部下载地址 submenu,
-// for more entries at its end, or nullptr when there is none.
+// Long captions are shortened in the middle; "&" shows as itself. With `sent`, an entry handed to
+// aria2 before ends in kSentMark. Returns the 全部下载地址 submenu, for more entries at its end,
+// or nullptr when there is none.
 QMenu* AddConversionMenus(QMenu& menu, EditBox& page_box, EditBox& result_box,
-                          const ConversionHistory& history);
+                          const ConversionHistory& history, const SentLookup& sent = {});
 
 }  // namespace veltrano

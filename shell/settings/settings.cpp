@@ -37,6 +37,8 @@ const QString kBadProxy =
 constexpr const char* kProxySchemes[] = {"http", "socks5", "socks5h"};
 const QString kUnreadable = u"veltrano: 无法读取设置文件 %1，使用默认设置"_s;
 const QString kIgnored = u"veltrano: 设置 %1 的值无效（%2），使用默认值"_s;
+const QString kBadInterval = u"应是 0 到 %1 之间的整数"_s;
+const QString kBadSwitch = u"应是 true 或 false"_s;
 
 // The pattern the build setting VELTRANO_SEARCH_HOST is checked against (shell/CMakeLists.txt):
 // a host name, an IPv4 or bracketed IPv6 address, and a port, nothing that could end the address.
@@ -133,6 +135,24 @@ Settings::Settings() {
   read(kDownloadFolderKey, values_.download_folder);
   read(kProxyKey, values_.proxy);
   values_.ask_on_close = file.value(QLatin1StringView(kAskOnCloseKey), true).toBool();
+  // Numbers and switches are checked here: the dialog offers no malformed value for them.
+  const QVariant interval = file.value(QLatin1StringView(kFollowIntervalKey));
+  if (interval.isValid()) {
+    bool number = false;
+    const int hours = interval.toString().toInt(&number);
+    if (number && hours >= 0 && hours <= kMaxFollowIntervalHours) {
+      values_.follow_interval_hours = hours;
+    } else {
+      Warn(kIgnored.arg(QLatin1StringView(kFollowIntervalKey),
+                        kBadInterval.arg(kMaxFollowIntervalHours)));
+    }
+  }
+  const QString keep = file.value(QLatin1StringView(kKeepBrowsingDataKey)).toString();
+  if (keep == u"true"_s || keep == u"false"_s) {
+    values_.keep_browsing_data = keep == u"true"_s;
+  } else if (!keep.isEmpty()) {
+    Warn(kIgnored.arg(QLatin1StringView(kKeepBrowsingDataKey), kBadSwitch));
+  }
 }
 
 QString Settings::SearchHost() const {
@@ -158,6 +178,8 @@ bool Settings::Change(const SettingsValues& values) {
   file.setValue(QLatin1StringView(kDownloadFolderKey), values.download_folder);
   file.setValue(QLatin1StringView(kProxyKey), values.proxy);
   file.setValue(QLatin1StringView(kAskOnCloseKey), values.ask_on_close);
+  file.setValue(QLatin1StringView(kFollowIntervalKey), values.follow_interval_hours);
+  file.setValue(QLatin1StringView(kKeepBrowsingDataKey), values.keep_browsing_data);
   file.sync();
   return file.status() == QSettings::NoError;
 }

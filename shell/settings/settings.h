@@ -16,6 +16,11 @@ inline constexpr const char* kAria2SecretKey = "aria2/secret";
 inline constexpr const char* kDownloadFolderKey = "download/folder";
 inline constexpr const char* kProxyKey = "network/proxy";
 inline constexpr const char* kAskOnCloseKey = "download/ask_on_close";
+inline constexpr const char* kFollowIntervalKey = "follow/interval_hours";
+inline constexpr const char* kKeepBrowsingDataKey = "browsing/keep";
+// Hours between checks of the followed pages: the default, and the most that can be set.
+inline constexpr int kDefaultFollowIntervalHours = 6;
+inline constexpr int kMaxFollowIntervalHours = 24 * 365;
 
 // The values as set; an empty one stands for its default.
 struct SettingsValues {
@@ -29,6 +34,8 @@ struct SettingsValues {
   QString proxy = {};
   // Ask before closing the window while downloads run; 不再询问 clears it.
   bool ask_on_close = true;
+  int follow_interval_hours = kDefaultFollowIntervalHours;  // 0: never
+  bool keep_browsing_data = false;  // 保存浏览数据: profile, conversions and aria2 record on disk
 
   bool operator==(const SettingsValues&) const = default;
 };

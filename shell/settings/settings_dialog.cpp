@@ -1,5 +1,6 @@
 #include "shell/settings/settings_dialog.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -9,8 +10,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "shell/settings/search_host.h"
 #include "shell/settings/settings.h"
@@ -30,6 +33,13 @@ const QString kProxyPlaceholder = u"空：按环境变量 http_proxy 等；浏�
 const QString kBrowseCaption = u"浏览(&B)…"_s;
 const QString kOwnAria2Placeholder = u"空：由本程序启动 aria2c"_s;
 const QString kNotSaved = u"设置已生效，但未能写入 %1。"_s;
+const QString kKeepBrowsingDataCaption = u"保存浏览数据(&B)：登录、最近的转换和发送记录在重启后仍在"_s;
+const QString kKeepBrowsingDataTip =
+    u"浏览器的 Cookie 和网站存储在下次启动时改为保存到磁盘；最近的转换和发送记录立即开始保存"_s;
+const QString kClearBrowsingDataCaption = u"清除浏览数据(&E)"_s;
+const QString kFollowIntervalLabel = u"关注检查间隔(&I)："_s;
+const QString kFollowIntervalSuffix = u" 小时"_s;
+const QString kFollowIntervalNever = u"从不"_s;
 constexpr int kFieldWidth = 360;
 
 QLineEdit* Field(const char* name, const QString& value, const QString& placeholder,
@@ -43,7 +53,8 @@ QLineEdit* Field(const char* name, const QString& value, const QString& placehol
 
 class SettingsDialog : public QDialog {
  public:
-  SettingsDialog(QWidget* parent, Settings& settings) : QDialog(parent), settings_(settings) {
+  SettingsDialog(QWidget* parent, Settings& settings, SettingsHooks hooks)
+      : QDialog(parent), settings_(settings), hooks_(std::move(hooks)) {
     setObjectName(QString::fromUtf8(kSettingsDialogName));
     setWindowTitle(kTitle);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -76,6 +87,7 @@ class SettingsDialog : public QDialog {
     folder_label->setBuddy(download_folder_);
     form->addRow(folder_label, folder_row);
     form->addRow(kProxyLabel, proxy_);
+    AddFollowingRows(*form, values);
     problem_ = new QLabel(this);
     problem_->setObjectName(QString::fromUtf8(kSettingsProblemName));
     problem_->setTextFormat(Qt::PlainText);
@@ -91,11 +103,42 @@ class SettingsDialog : public QDialog {
   }
 
  private:
+  // 保存浏览数据 with 清除浏览数据 beside it, and the hours between checks of followed pages.
+  void AddFollowingRows(QFormLayout& form, const SettingsValues& values) {
+    keep_browsing_data_ = new QCheckBox(kKeepBrowsingDataCaption, this);
+    keep_browsing_data_->setObjectName(QString::fromUtf8(kKeepBrowsingDataName));
+    keep_browsing_data_->setToolTip(kKeepBrowsingDataTip);
+    keep_browsing_data_->setChecked(values.keep_browsing_data);
+    auto* keep_row = new QHBoxLayout;
+    keep_row->addWidget(keep_browsing_data_);
+    if (hooks_.clear_browsing_data) {
+      auto* clear = new QPushButton(kClearBrowsingDataCaption, this);
+      clear->setObjectName(QString::fromUtf8(kClearBrowsingDataName));
+      connect(clear, &QPushButton::clicked, this, [this] {
+        problem_->setText(hooks_.clear_browsing_data());
+        problem_->show();
+      });
+      keep_row->addWidget(clear);
+    }
+    form.addRow(keep_row);
+    follow_interval_ = new QSpinBox(this);
+    follow_interval_->setObjectName(QString::fromUtf8(kFollowIntervalName));
+    follow_interval_->setRange(0, kMaxFollowIntervalHours);
+    follow_interval_->setSuffix(kFollowIntervalSuffix);
+    follow_interval_->setSpecialValueText(kFollowIntervalNever);
+    follow_interval_->setValue(values.follow_interval_hours);
+    form.addRow(kFollowIntervalLabel, follow_interval_);
+  }
+
   void Take() {
-    // The dialog has no field for the close question; its answer is kept as it is.
-    const SettingsValues values{search_host_->text().trimmed(), aria2_rpc_->text().trimmed(),
-                                aria2_secret_->text(), download_folder_->text().trimmed(),
-                                proxy_->text().trimmed(), settings_.values().ask_on_close};
+    SettingsValues values = settings_.values();
+    values.search_host = search_host_->text().trimmed();
+    values.aria2_rpc = aria2_rpc_->text().trimmed();
+    values.aria2_secret = aria2_secret_->text();
+    values.download_folder = download_folder_->text().trimmed();
+    values.proxy = proxy_->text().trimmed();
+    values.keep_browsing_data = keep_browsing_data_->isChecked();
+    values.follow_interval_hours = follow_interval_->value();
     const struct {
       const char* key;
       const QString& value;
@@ -116,22 +159,26 @@ class SettingsDialog : public QDialog {
     if (!settings_.Change(values)) {
       QMessageBox::warning(this, kTitle, kNotSaved.arg(SettingsFilePath()));
     }
+    if (hooks_.changed) hooks_.changed();
     accept();
   }
 
   Settings& settings_;
+  SettingsHooks hooks_;
   QLineEdit* search_host_;
   QLineEdit* aria2_rpc_;
   QLineEdit* aria2_secret_;
   QLineEdit* download_folder_;
   QLineEdit* proxy_;
+  QCheckBox* keep_browsing_data_;
+  QSpinBox* follow_interval_;
   QLabel* problem_;
 };
 
 }  // namespace
 
-void OpenSettingsDialog(QWidget* parent, Settings& settings) {
-  (new SettingsDialog(parent, settings))->open();
+void OpenSettingsDialog(QWidget* parent, Settings& settings, const SettingsHooks& hooks) {
+  (new SettingsDialog(parent, settings, hooks))->open();
 }
 
 }  // namespace veltrano

@@ -7,22 +7,27 @@
 #include <QPalette>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <optional>
 #include <vector>
 
 #include "shell/aria2/aria2_downloads.h"
 #include "shell/aria2/close_question.h"
+#include "shell/batch/batch_run.h"
 #include "shell/batch/batch_window.h"
 #include "shell/browser/address_bar.h"
+#include "shell/browser/browser_profile.h"
 #include "shell/browser/cookie_mirror.h"
 #include "shell/browser/html_viewer.h"
 #include "shell/browser/notice.h"
 #include "shell/browser/start_page.h"
+#include "shell/browsing/browsing_data.h"
 #include "shell/controls/link_drop.h"
 #include "shell/conversion/actions.h"
 #include "shell/desktop/download_manager.h"
 #include "shell/desktop/download_words.h"
+#include "shell/follow/following.h"
 #include "shell/menus/aria2_menu.h"
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
@@ -76,9 +81,14 @@ MainWindow::MainWindow() {
   convert_button_ = Place(new Button(u"按钮1"_s, u"转换"_s, this), {927, 601, 64, 24});
   page_address_ = Place(new EditBox(u"编辑框1"_s, this), {96, 569, 896, 24});
   result_ = Place(new EditBox(u"编辑框2"_s, this), {96, 633, 896, 24});
-  browser_ = Place(new HtmlViewer(u"超文本浏览框1"_s,
-                                  {.text_size = 2, .start_address = Text(kStartAddress)}, this),
-                   {0, 8, 1000, 550});
+  QWebEngineProfile* profile = MakeBrowserProfile(settings_.values().keep_browsing_data);
+  browser_ = Place(
+      new HtmlViewer(u"超文本浏览框1"_s,
+                     {.text_size = 2, .start_address = Text(kStartAddress), .profile = profile},
+                     this),
+      {0, 8, 1000, 550});
+  // A profile on disk must outlive the browser's page: a later child is deleted later.
+  if (profile != QWebEngineProfile::defaultProfile()) profile->setParent(this);
   keyword_ = Place(new EditBox(u"编辑框3"_s, this), {8, 601, 432, 24});
   search_button_ = Place(new Button(u"按钮2"_s, u"搜索"_s, this), {447, 601, 64, 24});
   Label* page_address_label =
@@ -94,23 +104,26 @@ MainWindow::MainWindow() {
   keyword_->setAccessibleName(kKeywordBoxName);
   UseEditBoxMenu(*page_address_, [this](QMenu& menu) {
     AddDownloadsEntry(menu, *this);
-    AddSettingsEntry(menu, *page_address_, settings_);
+    AddSettingsEntry(menu, *page_address_, settings_, settings_hooks_);
   });
   InsertDroppedAddresses(*page_address_);
   cookies_ = new CookieMirror(*browser_->page()->profile()->cookieStore(), this);
   aria2_ = new Aria2Downloads(settings_, *cookies_, this);
+  browsing_ = new BrowsingData(store_.Browsing(), settings_, conversions_, *aria2_, profile, this);
   UseEditBoxMenu(*result_, [this](QMenu& menu) {
-    const Aria2MenuSources aria2{*result_, conversions_, *aria2_};
-    if (QMenu* every = AddConversionMenus(menu, *page_address_, *result_, conversions_)) {
+    const SentLookup sent = browsing_->Lookup();
+    const Aria2MenuSources aria2{*result_, conversions_, *aria2_, sent};
+    if (QMenu* every = AddConversionMenus(menu, *page_address_, *result_, conversions_, sent)) {
       AddAria2DownloadAll(*every, aria2);
     }
     AddAria2Download(menu, aria2);
+    following_->AddEntries(menu, conversions_);
     AddDownloadsEntry(menu, *this);
-    AddSettingsEntry(menu, *result_, settings_);
+    AddSettingsEntry(menu, *result_, settings_, settings_hooks_);
   });
   UsePlainBoxMenu(*keyword_, [this](QMenu& menu) {
     AddDownloadsEntry(menu, *this);
-    AddSettingsEntry(menu, *keyword_, settings_);
+    AddSettingsEntry(menu, *keyword_, settings_, settings_hooks_);
   });
   auto* downloads =
       new QShortcut(QKeySequence(QString::fromLatin1(download_words::kReopenKey)), this);
@@ -125,6 +138,17 @@ MainWindow::MainWindow() {
     return pages;
   });
   auto* notice = new Notice(*browser_);
+  following_ = new Following(
+      // Asked at each check, when the actions' target exists: the batch's fetch, proxy included.
+      store_.Followed(), *browser_, [this] { return BatchFetchFor(*actions_); }, *aria2_, *notice,
+      [this](const std::vector<QString>& addresses) { return browsing_->SentAmong(addresses); },
+      settings_.values().follow_interval_hours, *this);
+  settings_hooks_ = {[this] { return browsing_->Clear(); },
+                     [this] { following_->SetInterval(settings_.values().follow_interval_hours); }};
+  // A store file moved aside is said once, when the window is up.
+  if (!store_.OpeningNotice().isEmpty()) {
+    QTimer::singleShot(0, notice, [this, notice] { notice->Show(store_.OpeningNotice()); });
+  }
   actions_.emplace(ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_,
                                 conversions_, jobs_, *notice, settings_, *aria2_});
   browser_->SetConvertHandler(

@@ -29,6 +29,8 @@
 #include "shell/conversion/conversion_history.h"
 #include "shell/conversion/conversion_job.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_dialog.h"
+#include "shell/store/store.h"
 
 class QCloseEvent;
 class QKeyEvent;
@@ -37,7 +39,9 @@ class QMoveEvent;
 namespace veltrano {
 
 class Aria2Downloads;
+class BrowsingData;
 class CookieMirror;
+class Following;
 class HtmlViewer;
 
 class MainWindow : public QWidget {
@@ -70,6 +74,8 @@ class MainWindow : public QWidget {
   Settings& UserSettings() { return settings_; }
   // Where downloads go to aria2, and what of them is running.
   Aria2Downloads& Downloads() { return *aria2_; }
+  // What outlives a run: the 关注 list, and browsing data when the user keeps it.
+  Store& WindowStore() { return store_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -89,6 +95,11 @@ class MainWindow : public QWidget {
   Aria2Downloads* aria2_;
   ConversionHistory conversions_;
   Settings settings_;
+  Store store_{StoreFilePath()};
+  Following* following_;
+  BrowsingData* browsing_;
+  // What the 设置 dialog does beyond the settings file: 清除浏览数据, a new check interval.
+  SettingsHooks settings_hooks_;
   ConversionJobs jobs_{*this};
   // Built once the controls exist; what the actions reach of the window.
   std::optional<ActionTarget> actions_;
