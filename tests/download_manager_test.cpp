@@ -122,7 +122,7 @@ TEST_F(DownloadTest, PageDownloadLandsInTheChosenFile) {
 
   EXPECT_EQ(FinalState(), u"已完成："_s + chosen);
   EXPECT_EQ(offers_, QStringList{u"film.torrent"_s});  // the site's name
-  EXPECT_TRUE(DownloadsWindow()->findChild<QPushButton*>()->isHidden()) << "取消 after the end";
+  EXPECT_TRUE(DownloadsWindow()->findChild<QPushButton*>(QString::fromUtf8(kDownloadCancelName))->isHidden()) << "取消 after the end";
   EXPECT_EQ(test::FileContent(chosen.toStdString()), kTorrent);
   EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{u"chosen.torrent"_s});
 }
@@ -182,12 +182,14 @@ TEST_F(DownloadTest, FailedDownloadSaysWhyInChineseAndLeavesNoFile) {
     ASSERT_NE(DownloadsWindow(), nullptr);
     EXPECT_EQ(
         DownloadsWindow()->findChildren<QLabel*>(QString::fromUtf8(kDownloadStateName)).size(), 1);
-    EXPECT_TRUE(DownloadsWindow()->findChild<QPushButton*>()->isHidden());
+    EXPECT_TRUE(DownloadsWindow()->findChild<QPushButton*>(QString::fromUtf8(kDownloadCancelName))->isHidden());
     EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
+    // Closing only hides the window and keeps its rows; each case starts with a window of its own.
     const QPointer<QWidget> closed(DownloadsWindow());
     closed->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, kGuiTimeout.count()));
+    EXPECT_TRUE(closed->isHidden());
+    delete closed;
   }
 }
 

@@ -180,9 +180,11 @@ TEST_F(NoticeTest, FadesOnItsOwnOrAtTheNextAction) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return Said().isEmpty(); }, 3000)) << "never faded";
 
   Click("按钮1");
-  ASSERT_FALSE(Said().isEmpty());
+  const QString said = Said();
+  ASSERT_FALSE(said.isEmpty());
+  // 搜索 with no search site set says so itself: the failure's word is gone all the same.
   Click("按钮2");
-  EXPECT_EQ(Said(), u""_s);
+  EXPECT_NE(Said(), said);
 }
 
 // The notice takes no key: Esc still closes the window, with a word shown after a conversion and

@@ -30,6 +30,7 @@
 #include "shell/browser/cookie_mirror.h"
 #include "shell/browser/html_viewer.h"
 #include "shell/controls/display_text.h"
+#include "shell/controls/row_table.h"
 #include "shell/controls/text_conversion.h"
 #include "shell/conversion/actions.h"
 
@@ -99,14 +100,7 @@ BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, 
   setModal(false);
   resize(kWindowSize);
 
-  table_ = new QTableWidget(0, kColumnCount, this);
-  table_->setObjectName(QString::fromUtf8(kTableName));
-  table_->setHorizontalHeaderLabels(QStringList(std::begin(kHeaders), std::end(kHeaders)));
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::SingleSelection);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setWordWrap(false);
-  table_->verticalHeader()->setVisible(false);
+  table_ = NewRowTable(kTableName, QStringList(std::begin(kHeaders), std::end(kHeaders)), this);
   table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + kRowPadding);
   table_->setColumnWidth(kTextColumn, kTextColumnWidth);
   table_->setColumnWidth(kPageColumn, kPageColumnWidth);

@@ -17,6 +17,7 @@
 
 #include "shell/aria2/aria2_request.h"
 #include "shell/controls/display_text.h"
+#include "shell/controls/row_table.h"
 #include "shell/controls/text_conversion.h"
 
 namespace veltrano {
@@ -74,14 +75,7 @@ FollowWindow::FollowWindow(FollowedPages& pages, FollowChecker& checker,
   setModal(false);
   resize(kWindowSize);
 
-  table_ = new QTableWidget(0, kColumnCount, this);
-  table_->setObjectName(QString::fromUtf8(kTableName));
-  table_->setHorizontalHeaderLabels(QStringList(std::begin(kHeaders), std::end(kHeaders)));
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::SingleSelection);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setWordWrap(false);
-  table_->verticalHeader()->setVisible(false);
+  table_ = NewRowTable(kTableName, QStringList(std::begin(kHeaders), std::end(kHeaders)), this);
   table_->setColumnWidth(kTitleColumn, kTitleColumnWidth);
   table_->setColumnWidth(kCheckedColumn, kCheckedColumnWidth);
   table_->setColumnWidth(kCountColumn, kNumberColumnWidth);
