@@ -133,7 +133,12 @@ void Aria2Process::Start(const QString& folder) {
                                u"--rpc-listen-all=false"_s,
                                u"--rpc-listen-port=%1"_s.arg(port),
                                u"--dir="_s + folder,
-                               u"--continue=true"_s,
+                               // Never --continue: it would write into a file of the same name
+                               // that this aria2c did not start, and 取消 would then remove it.
+                               // Its own unfinished downloads resume through their .aria2
+                               // control files.
+                               u"--allow-overwrite=false"_s,
+                               u"--auto-file-renaming=true"_s,
                                u"--input-file="_s + session,
                                u"--save-session="_s + session,
                                u"--save-session-interval=%1"_s.arg(kSessionSaveSeconds),
