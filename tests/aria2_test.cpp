@@ -308,6 +308,29 @@ TEST_F(Aria2Test, OneAndAllEntriesArriveUnderTheirNames) {
   }
 }
 
+// A page cannot have the window's own aria2c write into a file it did not start: the download
+// lands beside it under a new name, whether the file there is larger or smaller.
+TEST_F(Aria2Test, FilesOfTheSameNameAreNeverWritten) {
+  const struct {
+    const char* name;
+    std::string existing;
+  } kRows[] = {
+      {"a larger file", std::string(3 * kHttpBytes.size(), 'u')},
+      {"a smaller file", "the user's notes"},
+  };
+  ConvertFilmPage();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Box("编辑框2").text().isEmpty(); },
+                              kGuiTimeout.count()));
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const QString folder = UseAria2({}, {});
+    const std::string path = QDir(folder).filePath(QString::fromUtf8(kHttpName)).toStdString();
+    std::ofstream(path, std::ios::binary) << row.existing;
+    DownloadOne();
+    ExpectFiles(folder, {{kHttpName, row.existing}, {"战狼.1.mkv", kHttpBytes}});
+  }
+}
+
 TEST_F(Aria2Test, FailuresAreSaid) {
   QTemporaryDir daemon_folder;
   test::Aria2Daemon configured(QString::fromLatin1(kSecret), daemon_folder.path());
