@@ -32,6 +32,7 @@
 
 #include "shell/aria2/aria2_downloads.h"
 #include "shell/aria2/aria2_process.h"
+#include "shell/aria2/aria2_request.h"
 #include "shell/aria2/close_question.h"
 #include "shell/browser/cookie_mirror.h"
 #include "shell/controls/text_conversion.h"
@@ -310,6 +311,24 @@ TEST_F(Aria2Test, OneAndAllEntriesArriveUnderTheirNames) {
 
 // A page cannot have the window's own aria2c write into a file it did not start: the download
 // lands beside it under a new name, whether the file there is larger or smaller.
+// aria2 is offered only what it downloads; anything else it would accept and fail without a word.
+TEST(CanHandToAria2, OnlySchemesAria2Downloads) {
+  const struct {
+    const char* address;
+    bool offered;
+  } kRows[] = {
+      {"http://h/a.mkv", true},       {"HTTPS://h/a.mkv", true},
+      {"ftp://h/\xD6\xD0.mkv", true}, {"sftp://h/a.mkv", true},
+      {"magnet:?xt=urn:btih:0", true}, {"ed2k://|file|a.mkv|1|0|/", false},
+      {"thunder://QUFodHRw", false},  {"mailto:a@b", false},
+      {"dl.example/a.mkv", false},    {"", false},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.address);
+    EXPECT_EQ(CanHandToAria2(Text(row.address)), row.offered);
+  }
+}
+
 TEST_F(Aria2Test, FilesOfTheSameNameAreNeverWritten) {
   const struct {
     const char* name;
