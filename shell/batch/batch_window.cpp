@@ -29,6 +29,7 @@
 #include "shell/batch/batch_run.h"
 #include "shell/browser/cookie_mirror.h"
 #include "shell/browser/html_viewer.h"
+#include "shell/controls/close_with_owner.h"
 #include "shell/controls/display_text.h"
 #include "shell/controls/row_table.h"
 #include "shell/controls/text_conversion.h"
@@ -109,8 +110,7 @@ BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, 
   table_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(table_, &QWidget::customContextMenuRequested, this, &BatchWindow::ShowRowMenu);
   table_->installEventFilter(this);
-  // A dialog stays open when its owner closes; this one belongs to the main window's session.
-  owner->installEventFilter(this);
+  CloseWithOwner(*this);
   connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row) { ShowPair(row); });
 
   progress_ = new QProgressBar(this);
@@ -240,10 +240,6 @@ void BatchWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool BatchWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parent() && event->type() == QEvent::Close) {
-    close();
-    return false;
-  }
   if (watched == table_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && table_->currentRow() >= 0) {

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "shell/aria2/aria2_request.h"
+#include "shell/controls/close_with_owner.h"
 #include "shell/controls/display_text.h"
 #include "shell/controls/row_table.h"
 #include "shell/controls/text_conversion.h"
@@ -128,18 +129,13 @@ FollowWindow::FollowWindow(FollowedPages& pages, FollowChecker& checker,
   layout->addWidget(split);
   layout->addWidget(status_);
   layout->addLayout(buttons);
-  // A dialog stays open when its owner closes; this one belongs to the main window's session.
-  owner->installEventFilter(this);
+  CloseWithOwner(*this);
   check_->setEnabled(!checker_.Running());
   Refresh();
   table_->setFocus();
 }
 
 bool FollowWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parent() && event->type() == QEvent::Close) {
-    close();
-    return false;
-  }
   if (watched == table_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     const int row = table_->currentRow();
