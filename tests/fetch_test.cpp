@@ -306,7 +306,9 @@ TEST(Fetch, FollowsRedirectsWithinLimits) {
     EXPECT_EQ(result.http_status, result.completed() ? 200 : 302);
     EXPECT_EQ(result.failure, c.failure) << result.error;
     EXPECT_EQ(result.error, c.error);
-    if (result.completed()) EXPECT_EQ(result.final_address, server.Url("/" + std::to_string(c.hops)));
+    if (result.completed()) {
+      EXPECT_EQ(result.final_address, server.Url("/" + std::to_string(c.hops)));
+    }
     const std::vector<std::string> requests = server.Requests();
     // A redirect that is not followed leaves the server untouched, also on its own port.
     EXPECT_EQ(server.Connections(), requests.size());

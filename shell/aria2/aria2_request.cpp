@@ -1,27 +1,53 @@
 #include "shell/aria2/aria2_request.h"
 
 #include <QUrl>
+#include <array>
 
 #include "extract/download_address.h"
 #include "extract/download_name.h"
 #include "shell/browser/cookie_mirror.h"
-#include "shell/controls/text_conversion.h"
 
 namespace veltrano {
+namespace {
 
 using namespace Qt::StringLiterals;
 
+constexpr std::array kAria2Schemes = {"http", "https", "ftp", "sftp", "magnet"};
+
+QUrl Parsed(const QString& url) { return QUrl::fromEncoded(url.toLatin1()); }
+
+bool IsHttp(const QUrl& url) { return url.scheme() == u"http"_s || url.scheme() == u"https"_s; }
+
+}  // namespace
+
 Aria2Request Aria2RequestFor(const Text& address, const Text& page, const CookieMirror& cookies) {
   const QString url = QString::fromLatin1(DownloadAddress(address));
-  const QUrl parsed = QUrl::fromEncoded(url.toLatin1());
-  const bool http = parsed.scheme() == u"http"_s || parsed.scheme() == u"https"_s;
+  const QUrl parsed = Parsed(url);
   return {url, QString::fromStdString(DownloadName(address)),
-          TextToUrl(page).toString(QUrl::FullyEncoded),
-          http ? cookies.CookieHeaderFor(parsed) : QString()};
+          QString::fromLatin1(RefererAddress(page.bytes())),
+          IsHttp(parsed) ? cookies.CookieHeaderFor(parsed) : QString(),
+          parsed.scheme() == u"magnet"_s};
+}
+
+Aria2Request AtFinalAddress(Aria2Request request, const std::string& final_address,
+                            const CookieMirror& cookies) {
+  if (final_address.empty()) {
+    request.cookie_header.clear();
+    return request;
+  }
+  request.url = QString::fromLatin1(final_address);
+  const QUrl parsed = Parsed(request.url);
+  request.cookie_header = IsHttp(parsed) ? cookies.CookieHeaderFor(parsed) : QString();
+  return request;
 }
 
 bool CanHandToAria2(const Text& address) {
-  return !QUrl::fromEncoded(QByteArray::fromStdString(DownloadAddress(address))).scheme().isEmpty();
+  const QString scheme =
+      QUrl::fromEncoded(QByteArray::fromStdString(DownloadAddress(address))).scheme();
+  for (const char* known : kAria2Schemes) {
+    if (scheme == QLatin1StringView(known)) return true;
+  }
+  return false;
 }
 
 }  // namespace veltrano

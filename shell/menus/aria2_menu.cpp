@@ -37,7 +37,12 @@ void AddAria2Download(QMenu& menu, const Aria2MenuSources& sources) {
   download->setObjectName(QString::fromUtf8(kAria2DownloadName));
   // Taken when the menu opens, as 打开下载地址 takes its address.
   const Text address = GetEditText(sources.result_box);
-  download->setEnabled(CanHandToAria2(address));
+  const bool can = CanHandToAria2(address);
+  download->setEnabled(can);
+  if (!can && !address.bytes().empty()) {
+    download->setToolTip(QString::fromUtf8(kAria2SchemesHint));
+    menu.setToolTipsVisible(true);
+  }
   const Aria2Item item{address, PageOf(sources.history, address)};
   QObject::connect(download, &QAction::triggered, &sources.result_box,
                    [&downloads = sources.downloads, item] { downloads.Send({item}); });
