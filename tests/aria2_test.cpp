@@ -213,7 +213,11 @@ TEST_F(Aria2Test, OneAndAllEntriesArriveUnderTheirNames) {
   // Every request for the file came with the film page as referer and the browser's cookie.
   std::size_t file_requests = 0;
   for (const std::string& head : server_.Requests()) {
-    if (head.find(std::string("GET ") + kHttpPath) != 0) continue;
+    // aria2's own, not the fetch that checked the address for redirects first.
+    if (head.find(std::string("GET ") + kHttpPath) != 0 ||
+        head.find("User-Agent: aria2/") == std::string::npos) {
+      continue;
+    }
     ++file_requests;
     EXPECT_NE(head.find("Referer: " + server_.Url("/film/1.html") + "\r\n"), std::string::npos)
         << head;
@@ -578,23 +582,16 @@ TEST(Aria2Process, NeverCallsAPortAnotherProgramHolds) {
   EXPECT_TRUE(squatter.Requests().empty());
 }
 
-TEST(Aria2Redirects, CookiesAreDecidedAtEveryHopBeforeAria2GetsTheAddress) {
-  // A secure cookie on 127.0.0.1, and a plain one on 127.0.0.2 ("another host").
-  QWebEngineProfile profile;
-  CookieMirror cookies(*profile.cookieStore(), nullptr);
-  test::HttpServer first;
+TEST_F(Aria2Test, RedirectsAreFollowedWithCookiesDecidedAtEveryHopBeforeAria2GetsThem) {
+  // A secure and a plain cookie on 127.0.0.1, and one on 127.0.0.2 ("another host").
+  const CookieMirror& cookies = window_.BrowserCookies();
+  test::HttpServer& first = server_;
   test::HttpServer other("127.0.0.2");
   test::TestCertificates certificates;
   test::TlsFront secure(certificates, first.port());
-  QNetworkCookie secret("secret", "s1");
-  secret.setSecure(true);
-  profile.cookieStore()->setCookie(secret, QUrl(QString::fromStdString(secure.Url("/"))));
-  profile.cookieStore()->setCookie(QNetworkCookie("plain", "p1"),
-                                   QUrl(QString::fromStdString(first.Url("/"))));
-  profile.cookieStore()->setCookie(QNetworkCookie("own", "o2"),
-                                   QUrl(QString::fromStdString(other.Url("/"))));
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return cookies.CookieLines().size() == 3; }, kGuiTimeout.count()));
+  SetBrowserCookie(window_, "secret", "s1", QUrl(QString::fromStdString(secure.Url("/"))), true);
+  SetBrowserCookie(window_, "plain", "p1", QUrl(QString::fromStdString(first.Url("/"))));
+  SetBrowserCookie(window_, "own", "o2", QUrl(QString::fromStdString(other.Url("/"))));
   for (test::HttpServer* server : {&first, &other}) {
     server->Serve("/file", Reply::Close(HttpResponse("200 OK", kHttpBytes)));
   }
