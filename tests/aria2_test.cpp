@@ -3,8 +3,10 @@
 // its requests) and a loopback FTP server, handed to an aria2c the settings name or to the
 // window's own. The run's own XDG homes keep the settings and the session file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,12 +29,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "shell/aria2/aria2_downloads.h"
 #include "shell/aria2/aria2_process.h"
+#include "shell/aria2/aria2_redirects.h"
 #include "shell/aria2/aria2_request.h"
 #include "shell/aria2/close_question.h"
 #include "shell/browser/cookie_mirror.h"
@@ -45,12 +50,14 @@
 #include "tests/support/http_server.h"
 #include "tests/support/loopback_programs.h"
 #include "tests/support/shown_window.h"
+#include "tests/support/tls_certificates.h"
 #include "tests/support/xdg_home.h"
 
 namespace veltrano {
 namespace {
 
 using namespace Qt::StringLiterals;
+using test::HttpHead;
 using test::HttpResponse;
 using test::kGuiTimeout;
 using test::Reply;
@@ -234,15 +241,21 @@ class Aria2Test : public test::ShownWindowTest {
     return states;
   }
 
-  // The message the window shows about aria2, once it shows; empty when none did.
-  QString Aria2Message() {
+  // The window's message box of objectName `name` once it shows; nullptr when none did.
+  QMessageBox* ShownMessage(const char* name) {
     QMessageBox* message = nullptr;
-    (void)QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
-          message = window_.findChild<QMessageBox*>(QString::fromUtf8(kAria2MessageName));
+          message = window_.findChild<QMessageBox*>(QString::fromUtf8(name));
           return message != nullptr && message->isVisible();
         },
         kGuiTimeout.count());
+    return shown ? message : nullptr;
+  }
+
+  // The message the window shows about aria2, once it shows; empty when none did.
+  QString Aria2Message() {
+    QMessageBox* message = ShownMessage(kAria2MessageName);
     if (message == nullptr) return {};
     const QString text = message->text();
     message->close();
@@ -290,7 +303,11 @@ TEST_F(Aria2Test, OneAndAllEntriesArriveUnderTheirNames) {
   // Every request for the file came with the film page as referer and the browser's cookie.
   std::size_t file_requests = 0;
   for (const std::string& head : server_.Requests()) {
-    if (head.find(std::string("GET ") + kHttpPath) != 0) continue;
+    // aria2's own, not the fetch that followed the address's redirects first.
+    if (head.find(std::string("GET ") + kHttpPath) != 0 ||
+        head.find("User-Agent: aria2/") == std::string::npos) {
+      continue;
+    }
     ++file_requests;
     EXPECT_NE(head.find("Referer: " + server_.Url("/film/1.html") + "\r\n"), std::string::npos)
         << head;
@@ -348,6 +365,135 @@ TEST_F(Aria2Test, FilesOfTheSameNameAreNeverWritten) {
     DownloadOne();
     ExpectFiles(folder, {{kHttpName, row.existing}, {"战狼.1.mkv", kHttpBytes}});
   }
+}
+
+// The browser's cookie `name`=`value` for `address`, once the window's mirror holds it.
+void SetBrowserCookie(MainWindow& window, const QByteArray& name, const QByteArray& value,
+                      const QUrl& address, bool secure = false) {
+  QNetworkCookie cookie(name, value);
+  cookie.setSecure(secure);
+  window.Browser().page()->profile()->cookieStore()->setCookie(cookie, address);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::vector<std::string> lines = window.BrowserCookies().CookieLines();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+          return line.find(name.toStdString()) != std::string::npos;
+        });
+      },
+      kGuiTimeout.count()));
+}
+
+// The requests among `heads` that aria2 made (its User-Agent).
+std::vector<std::string> FromAria2(const std::vector<std::string>& heads) {
+  std::vector<std::string> made;
+  for (const std::string& head : heads) {
+    if (head.find("User-Agent: aria2/") != std::string::npos) made.push_back(head);
+  }
+  return made;
+}
+
+TEST_F(Aria2Test, CookiesStayWithTheirHost) {
+  // A film entry on 127.0.0.1 that redirects to a file on another host, 127.0.0.2.
+  test::HttpServer other("127.0.0.2");
+  other.Serve("/file.mkv", Reply::Close(HttpResponse("200 OK", kHttpBytes)));
+  server_.Serve("/redir", Reply::Close(HttpHead("302 Found", "Location: " +
+                                                                  other.Url("/file.mkv") + "\r\n")));
+  const std::string entry =
+      "http%3A%2F%2F127.0.0.1%3A" + std::to_string(server_.port()) + "%2Fredir";
+  server_.Serve("/film/2.html",
+                Reply::Close(HttpResponse(
+                    "200 OK", "<script>var g_downUrlList=[\"" + entry + "\"];</script>")));
+  SetBrowserCookie(window_, "first", "a1", QUrl(QString::fromStdString(server_.Url("/"))));
+  SetBrowserCookie(window_, "second", "b2", QUrl(QString::fromStdString(other.Url("/"))));
+  ConvertFilmPage("/film/2.html");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Box("编辑框2").text().isEmpty(); },
+                              kGuiTimeout.count()));
+
+  const QString folder = UseAria2({}, {});
+  DownloadOne();
+  ExpectFiles(folder, {{"redir", kHttpBytes}});
+
+  // No request to the other host carried the first host's cookie; aria2's carried its own.
+  for (const std::string& head : other.Requests()) {
+    EXPECT_EQ(head.find("first=a1"), std::string::npos) << head;
+  }
+  const std::vector<std::string> fetched = FromAria2(other.Requests());
+  ASSERT_FALSE(fetched.empty());
+  for (const std::string& head : fetched) {
+    EXPECT_NE(head.find("Cookie: second=b2\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("Referer: http://127.0.0.1:" + std::to_string(server_.port()) +
+                        "/film/2.html\r\n"),
+              std::string::npos)
+        << head;
+  }
+}
+
+TEST_F(Aria2Test, OnlySchemesAria2DownloadsAreOfferedAndMagnetsAskOnce) {
+  QTemporaryDir daemon_folder;
+  test::Aria2Daemon configured(QString::fromLatin1(kSecret), daemon_folder.path());
+  ASSERT_TRUE(configured.ok());
+  UseAria2(configured.RpcAddress(), QString::fromLatin1(kSecret));
+  const struct {
+    const char* address;
+    bool offered;
+  } kSchemes[] = {
+      {"http://127.0.0.1/a.mkv", true},   {"https://127.0.0.1/a.mkv", true},
+      {"ftp://127.0.0.1/a.mkv", true},    {"sftp://127.0.0.1/a.mkv", true},
+      {"magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567", true},
+      {"ed2k://|file|a.mkv|1|0123456789ABCDEF0123456789ABCDEF|/", false},
+      {"thunder://QUFodHRwOi8vYS5ta3ZaWg==", false},
+  };
+  for (const auto& row : kSchemes) {
+    SCOPED_TRACE(row.address);
+    SetEditText(window_.ResultBox(), Text(row.address));
+    QMenu* menu = OpenBoxMenu("编辑框2");
+    ASSERT_NE(menu, nullptr);
+    const auto* entry = menu->findChild<QAction*>(QString::fromUtf8(kAria2DownloadName));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->isEnabled(), row.offered);
+    EXPECT_EQ(entry->toolTip() == QString::fromUtf8(kAria2SchemesHint), !row.offered);
+    menu->close();
+  }
+
+  // The question before a magnet: 取消 sends nothing and asks again next time; 继续 sends it
+  // without seeding, and is not asked again in this run.
+  const auto answer = [&](const QString& button) {
+    QMessageBox* question = ShownMessage(kBitTorrentQuestionName);
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->text().startsWith(u"这会用 BitTorrent 连接其他用户"_s));
+    for (QAbstractButton* choice : question->buttons()) {
+      if (choice->text() == button) QTest::mouseClick(choice, Qt::LeftButton);
+    }
+  };
+  const auto magnets_held = [&] {
+    Aria2Client client(nullptr);
+    std::optional<QJsonArray> held;
+    client.Call({QUrl(configured.RpcAddress()), QString::fromLatin1(kSecret)},
+                u"aria2.tellActive"_s, {}, &client,
+                [&](const Aria2Reply& reply) { held = reply.result.toArray(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return held.has_value(); }, kGuiTimeout.count()));
+    return held.value_or(QJsonArray());
+  };
+  SetEditText(window_.ResultBox(), Text(kSchemes[4].address));
+  DownloadOne();
+  answer(u"取消"_s);
+  EXPECT_TRUE(magnets_held().isEmpty());
+  DownloadOne();
+  answer(u"继续"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !magnets_held().isEmpty(); }, kGuiTimeout.count()));
+  const QString gid = magnets_held().first().toObject().value(u"gid"_s).toString();
+  Aria2Client client(nullptr);
+  QString seed_time;
+  client.Call({QUrl(configured.RpcAddress()), QString::fromLatin1(kSecret)}, u"aria2.getOption"_s,
+              {gid}, &client, [&](const Aria2Reply& reply) {
+                seed_time = reply.result.toObject().value(u"seed-time"_s).toString();
+              });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !seed_time.isEmpty(); }, kGuiTimeout.count()));
+  EXPECT_EQ(seed_time, u"0"_s);
+  DownloadOne();
+  QTest::qWait(200);
+  const auto* again = window_.findChild<QMessageBox*>(QString::fromUtf8(kBitTorrentQuestionName));
+  EXPECT_TRUE(again == nullptr || !again->isVisible());
 }
 
 TEST_F(Aria2Test, FailuresAreSaid) {
@@ -470,13 +616,8 @@ TEST_F(Aria2Test, AnAddressSentAgainGetsNoSecondRowButItsOwnShown) {
   ASSERT_TRUE(WaitForRunningRows(1));
   ShownDownloadsWindow()->close();
   DownloadOne();
-  QMessageBox* said = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        said = window_.findChild<QMessageBox*>(QString::fromUtf8(kAria2ListedName));
-        return said != nullptr && said->isVisible();
-      },
-      kGuiTimeout.count()));
+  QMessageBox* said = ShownMessage(kAria2ListedName);
+  ASSERT_NE(said, nullptr);
   EXPECT_TRUE(said->text().contains(u"已经下载或正在下载"_s)) << said->text().toStdString();
   QTest::mouseClick(said->findChild<QPushButton*>(QString::fromUtf8(kAria2ShowRowName)),
                     Qt::LeftButton);
@@ -635,6 +776,174 @@ TEST(Aria2Process, StartsOnFirstUseKeepsItsSecretOffTheCommandLineAndEndsWithIts
     EXPECT_EQ(command_line.find(endpoint.secret.toStdString()), std::string::npos);
   }
   EXPECT_TRUE(ChildAria2().empty());
+}
+
+// The endpoint of `own` once it is ready; an empty rpc when it failed (the reason is reported).
+Aria2Endpoint ReadyEndpoint(Aria2Process& own, const QString& folder) {
+  Aria2Endpoint endpoint;
+  std::optional<QString> error;
+  own.WhenReady(folder, [&](const Aria2Endpoint& ready, const QString& why) {
+    endpoint = ready;
+    error = why;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return error.has_value(); }, kGuiTimeout.count()));
+  EXPECT_EQ(error.value_or(u"(no answer)"_s), QString());
+  return error.value_or(u"-"_s).isEmpty() ? endpoint : Aria2Endpoint();
+}
+
+// Calls `method` and waits for the answer.
+Aria2Reply CallAndWait(const Aria2Endpoint& endpoint, const QString& method, QJsonArray params) {
+  Aria2Client client(nullptr);
+  std::optional<Aria2Reply> answer;
+  client.Call(endpoint, method, std::move(params), &client,
+              [&](const Aria2Reply& reply) { answer = reply; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kGuiTimeout.count()));
+  return answer.value_or(Aria2Reply{{}, u"no answer"_s});
+}
+
+mode_t ModeOf(const QString& path) {
+  struct stat status = {};
+  return stat(QFile::encodeName(path).constData(), &status) == 0 ? (status.st_mode & 0777) : 0;
+}
+
+TEST(Aria2Process, KeepsNoCookieOrSecretOnDiskAndResumesWithoutCookies) {
+  // A download that never ends, so it is unfinished when aria2c stops.
+  test::HttpServer server;
+  server.Serve("/film.mkv",
+               Reply::Stall(HttpHead("200 OK", "Content-Length: 1000000\r\n") + "start"));
+  QTemporaryDir folder;
+  const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+  ASSERT_FALSE(runtime.isEmpty());
+  // A secret file a killed window left behind (no process has this pid), and a running one's.
+  const QString stale = runtime + u"/veltrano-aria2-2147483646-abcdef.conf"_s;
+  const QString alive =
+      runtime + u"/veltrano-aria2-%1-abcdef.conf"_s.arg(QCoreApplication::applicationPid());
+  for (const QString& path : {stale, alive}) std::ofstream(path.toStdString()) << "rpc-secret=x\n";
+  {
+    Aria2Process own(nullptr);
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(alive));
+    const Aria2Endpoint endpoint = ReadyEndpoint(own, folder.path());
+    ASSERT_FALSE(endpoint.rpc.isEmpty());
+    const QStringList secrets = QDir(runtime).entryList({u"veltrano-aria2-*.conf"_s});
+    EXPECT_EQ(secrets.size(), 2) << secrets.join(u' ').toStdString();
+    const Aria2Reply added = CallAndWait(
+        endpoint, u"aria2.addUri"_s,
+        {QJsonArray{QString::fromStdString(server.Url("/film.mkv"))},
+         QJsonObject{{u"header"_s, QJsonArray{u"Cookie: sid=s1"_s}},
+                     {u"referer"_s, u"http://127.0.0.1/film.html"_s}}});
+    ASSERT_TRUE(added.ok()) << added.error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 1; },
+                                kGuiTimeout.count()));
+  }
+  QFile::remove(alive);
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  const QString kept = data + u"/aria2.session"_s;
+  EXPECT_EQ(ModeOf(data), 0700u);
+  EXPECT_EQ(ModeOf(kept), 0600u);
+  const std::string session = test::FileContent(kept.toStdString());
+  EXPECT_NE(session.find(server.Url("/film.mkv")), std::string::npos) << session;
+  EXPECT_EQ(session.find("sid=s1"), std::string::npos) << session;
+  EXPECT_EQ(session.find("header="), std::string::npos) << session;
+  // Nothing of the run is left in the runtime folder: neither the live session nor the secret.
+  EXPECT_TRUE(QDir(runtime).entryList({u"veltrano-aria2*"_s}).isEmpty());
+  EXPECT_EQ(ModeOf(folder.path() + u"/film.mkv"_s), 0600u);
+
+  // The next start resumes the download, without the cookie.
+  {
+    Aria2Process own(nullptr);
+    ASSERT_FALSE(ReadyEndpoint(own, folder.path()).rpc.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 2; },
+                                kGuiTimeout.count()));
+  }
+  EXPECT_NE(server.Requests().front().find("Cookie: sid=s1"), std::string::npos);
+  EXPECT_EQ(server.Requests().back().find("Cookie"), std::string::npos)
+      << server.Requests().back();
+  QFile::remove(kept);
+}
+
+TEST(Aria2Process, NeverCallsAPortAnotherProgramHolds) {
+  // Another program on 127.0.0.1:P, logging what it is sent; aria2c could still bind [::1]:P.
+  test::HttpServer squatter;
+  std::vector<quint16> offered;
+  Aria2Process own(nullptr, [&] {
+    offered.push_back(offered.empty() ? static_cast<quint16>(squatter.port())
+                                      : test::FreeLoopbackPort());
+    return offered.back();
+  });
+  QTemporaryDir folder;
+  const Aria2Endpoint endpoint = ReadyEndpoint(own, folder.path());
+  ASSERT_FALSE(endpoint.rpc.isEmpty());
+  ASSERT_GE(offered.size(), 2u);
+  EXPECT_EQ(endpoint.rpc.port(), offered.back());
+  EXPECT_TRUE(CallAndWait(endpoint, u"aria2.getVersion"_s, {}).ok());
+  EXPECT_TRUE(squatter.Requests().empty());
+}
+
+TEST_F(Aria2Test, RedirectsAreFollowedWithCookiesDecidedAtEveryHopBeforeAria2GetsThem) {
+  // A secure and a plain cookie on 127.0.0.1, and one on 127.0.0.2 ("another host").
+  const CookieMirror& cookies = window_.BrowserCookies();
+  test::HttpServer& first = server_;
+  test::HttpServer other("127.0.0.2");
+  test::TestCertificates certificates;
+  test::TlsFront secure(certificates, first.port());
+  SetBrowserCookie(window_, "secret", "s1", QUrl(QString::fromStdString(secure.Url("/"))), true);
+  SetBrowserCookie(window_, "plain", "p1", QUrl(QString::fromStdString(first.Url("/"))));
+  SetBrowserCookie(window_, "own", "o2", QUrl(QString::fromStdString(other.Url("/"))));
+  for (test::HttpServer* server : {&first, &other}) {
+    server->Serve("/file", Reply::Close(HttpResponse("200 OK", kHttpBytes)));
+  }
+  first.Serve("/to-other", Reply::Close(HttpHead("302 Found", "Location: " + other.Url("/file") +
+                                                                  "\r\n")));
+  first.Serve("/to-http",
+              Reply::Close(HttpHead("302 Found", "Location: " + first.Url("/file") + "\r\n")));
+
+  const struct {
+    const char* name;
+    std::string address;
+    std::string final_address;
+    QString cookie;  // what aria2 is given for the final address
+  } kRows[] = {
+      {"to another host", first.Url("/to-other"), other.Url("/file"), u"Cookie: own=o2"_s},
+      {"https to http", secure.Url("/to-http"), first.Url("/file"), u"Cookie: plain=p1"_s},
+  };
+  QTemporaryDir folder;
+  Aria2Process own(nullptr);
+  const Aria2Endpoint endpoint = ReadyEndpoint(own, folder.path());
+  ASSERT_FALSE(endpoint.rpc.isEmpty());
+  Aria2Redirects redirects(cookies, nullptr, certificates.ca_file());
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    std::optional<std::vector<Aria2Request>> resolved;
+    redirects.Resolve({Aria2RequestFor(Text(row.address), Text(), cookies)}, {},
+                      [&](std::vector<Aria2Request> done) { resolved = std::move(done); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resolved.has_value(); }, kGuiTimeout.count()));
+    ASSERT_EQ(resolved->size(), 1u);
+    const Aria2Request& request = resolved->front();
+    EXPECT_EQ(request.url.toStdString(), row.final_address);
+    EXPECT_EQ(request.cookie_header, row.cookie);
+
+    // The real aria2c, handed the request as the window hands it, asks the final host only.
+    const QString target = u"%1.bin"_s.arg(QLatin1StringView(row.name).size());
+    const Aria2Reply added =
+        CallAndWait(endpoint, u"aria2.addUri"_s,
+                    {QJsonArray{request.url},
+                     QJsonObject{{u"out"_s, target},
+                                 {u"header"_s, QJsonArray{request.cookie_header}}}});
+    ASSERT_TRUE(added.ok()) << added.error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder.filePath(target)) &&
+                                             !QFile::exists(folder.filePath(target + u".aria2"_s)); },
+                                kGuiTimeout.count()));
+  }
+  // No request anywhere carried another host's cookie, nor the secure one over plain http.
+  for (const std::string& head : other.Requests()) {
+    EXPECT_EQ(head.find("plain=p1"), std::string::npos) << head;
+    EXPECT_EQ(head.find("secret=s1"), std::string::npos) << head;
+  }
+  for (const std::string& head : FromAria2(first.Requests())) {
+    EXPECT_EQ(head.find("secret=s1"), std::string::npos) << head;
+    EXPECT_EQ(head.find("own=o2"), std::string::npos) << head;
+  }
 }
 
 }  // namespace

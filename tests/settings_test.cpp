@@ -147,6 +147,11 @@ TEST_F(SettingsTest, DialogNamesAMalformedValueAndKeepsTheOldOne) {
       {kAria2RpcFieldName, u"ftp://127.0.0.1/jsonrpc"_s},
       {kDownloadFolderFieldName, u"films"_s},
       {kProxyFieldName, u"127.0.0.1:3128"_s},
+      // The secret and the cookies would cross the network in clear.
+      {kAria2RpcFieldName, u"http://192.0.2.1:6800/jsonrpc"_s},
+      {kAria2RpcFieldName, u"http://localhost:6800/jsonrpc"_s},
+      // A file where the folder should be.
+      {kDownloadFolderFieldName, u"/etc/hostname"_s},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.value.toStdString());
@@ -166,10 +171,14 @@ TEST_F(SettingsTest, DialogNamesAMalformedValueAndKeepsTheOldOne) {
   EXPECT_FALSE(QFile::exists(SettingsFilePath()));
 }
 
-TEST_F(SettingsTest, FileWrittenBeforehandIsReadAtTheNextStart) {
+TEST_F(SettingsTest, FileWrittenBeforehandIsReadAtTheNextStartAndMadePrivate) {
   WriteSettingsFile(
       "[search]\nhost=127.0.0.1:9\n[aria2]\nrpc=http://127.0.0.1:6800/jsonrpc\n"
       "secret=a,b\n[download]\nfolder=/srv/films\n");
+  std::filesystem::permissions(SettingsFilePath().toStdString(),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
   MainWindow restarted;
   restarted.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&restarted));
@@ -177,6 +186,10 @@ TEST_F(SettingsTest, FileWrittenBeforehandIsReadAtTheNextStart) {
   EXPECT_EQ(restarted.UserSettings().values(),
             (SettingsValues{u"127.0.0.1:9"_s, u"http://127.0.0.1:6800/jsonrpc"_s, u"a,b"_s,
                             u"/srv/films"_s}));
+  // Written by hand with mode 0644, but it holds the secret.
+  struct stat status = {};
+  ASSERT_EQ(stat(SettingsFilePath().toLocal8Bit().constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST(SettingsFile, BrokenFileOrValuesGiveTheDefaultsAndALineEach) {
@@ -187,11 +200,16 @@ TEST(SettingsFile, BrokenFileOrValuesGiveTheDefaultsAndALineEach) {
     std::size_t lines;
   } kRows[] = {
       {"unreadable", "", {}, 1},
-      {"binary junk", std::string("\x00\xFF[\n=\x01", 6), {}, 0},
+      {"binary junk", std::string("\x00\xFF[\n=\x01", 6), {}, 1},
+      {"junk that is not UTF-8", "[search]\nhost=\xC4\n", {}, 1},
       {"malformed values",
        "[search]\nhost=a b\n[aria2]\nrpc=localhost:6800\nsecret=x\n[download]\nfolder=films\n",
        {{}, {}, u"x"_s, {}},
        3},
+      {"remote RPC over plain http, a file as the folder",
+       "[aria2]\nrpc=http://192.0.2.1:6800/jsonrpc\nsecret=x\n[download]\nfolder=/etc/hostname\n",
+       {{}, {}, u"x"_s, {}},
+       2},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);

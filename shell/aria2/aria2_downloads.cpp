@@ -12,6 +12,7 @@
 #include "shell/aria2/aria2_client.h"
 #include "shell/aria2/aria2_poller.h"
 #include "shell/aria2/aria2_process.h"
+#include "shell/aria2/aria2_redirects.h"
 #include "shell/aria2/aria2_request.h"
 #include "shell/aria2/aria2_row.h"
 #include "shell/controls/display_text.h"
@@ -29,6 +30,12 @@ const QString kMessageTitle = u"用 aria2 下载"_s;
 const QString kAddUri = u"aria2.addUri"_s;
 // The most resumed downloads listed at start; aria2c queues more only when told to.
 constexpr int kMaxResumedRows = 1000;
+const QString kBitTorrentTitle = u"用 BitTorrent 下载"_s;
+const QString kBitTorrentQuestion =
+    u"这会用 BitTorrent 连接其他用户：tracker 和其他下载者会看到你的 IP 地址，下载期间 aria2 "
+    u"也会把已下载的部分上传给他们。下载完成后即停止，不做种。"_s;
+const QString kGoOn = u"继续"_s;
+const QString kCancel = u"取消"_s;
 
 // `proxy`: the proxy setting, which every download goes through as the pages do; empty: aria2's
 // own choice.
@@ -40,6 +47,8 @@ Aria2Call AddUriCall(const Aria2Request& request, const QString& folder, const Q
   if (!request.cookie_header.isEmpty()) {
     options.insert(u"header"_s, QJsonArray{request.cookie_header});
   }
+  // Seeding would keep uploading, and listening, after the film has arrived.
+  if (request.magnet) options.insert(u"seed-time"_s, u"0"_s);
   return {kAddUri, {QJsonArray{request.url}, options}};
 }
 
@@ -71,7 +80,8 @@ Aria2Downloads::Aria2Downloads(const Settings& settings, const CookieMirror& coo
       window_(window),
       client_(new Aria2Client(this)),
       own_aria2_(new Aria2Process(this)),
-      poller_(new Aria2Poller(*client_, this)) {
+      poller_(new Aria2Poller(*client_, this)),
+      redirects_(new Aria2Redirects(cookies, this)) {
   if (!settings_.values().aria2_rpc.isEmpty() || !Aria2SessionHasEntries()) return;
   own_aria2_->WhenReady(settings_.DownloadFolder(),
                         [this](const Aria2Endpoint& endpoint, const QString& error) {
@@ -83,10 +93,14 @@ Aria2Downloads::Aria2Downloads(const Settings& settings, const CookieMirror& coo
                         });
 }
 
+struct Aria2Downloads::Pending {
+  Aria2Item item;
+  Aria2Request request;
+};
+
 void Aria2Downloads::Send(const std::vector<Aria2Item>& items) {
   const QString folder = settings_.DownloadFolder();
-  std::vector<Aria2Request> requests;
-  std::vector<Aria2Item> sent;
+  std::vector<Pending> pending;
   Aria2Row* listed = nullptr;
   for (const Aria2Item& item : items) {
     if (!CanHandToAria2(item.address)) continue;
@@ -99,31 +113,70 @@ void Aria2Downloads::Send(const std::vector<Aria2Item>& items) {
       if (listed == nullptr) listed = *holder;
       continue;
     }
-    const bool twice = std::any_of(requests.begin(), requests.end(),
-                                   [&](const Aria2Request& r) { return r.url == request.url; });
+    const bool twice = std::any_of(pending.begin(), pending.end(),
+                                   [&](const Pending& p) { return p.request.url == request.url; });
     if (twice) continue;
-    requests.push_back(std::move(request));
-    sent.push_back(item);
+    pending.push_back({item, std::move(request)});
   }
   if (listed != nullptr) SayListed(listed);
-  if (requests.empty()) return;
+  const bool magnets = std::any_of(pending.begin(), pending.end(),
+                                   [](const Pending& p) { return p.request.magnet; });
+  if (!magnets || bittorrent_agreed_) {
+    Resolve(std::move(pending));
+    return;
+  }
+  auto* question = new QMessageBox(QMessageBox::Question, kBitTorrentTitle, kBitTorrentQuestion,
+                                   QMessageBox::NoButton, window_);
+  question->setObjectName(QString::fromUtf8(kBitTorrentQuestionName));
+  question->setAttribute(Qt::WA_DeleteOnClose);
+  QPushButton* go_on = question->addButton(kGoOn, QMessageBox::AcceptRole);
+  question->addButton(kCancel, QMessageBox::RejectRole);
+  question->setDefaultButton(go_on);
+  connect(question, &QMessageBox::finished, this,
+          [this, question, go_on, pending = std::move(pending)]() mutable {
+            bittorrent_agreed_ = question->clickedButton() == go_on;
+            // Without consent the magnets stay behind; the other downloads go.
+            if (!bittorrent_agreed_) {
+              std::erase_if(pending, [](const Pending& p) { return p.request.magnet; });
+            }
+            Resolve(std::move(pending));
+          });
+  question->open();
+}
+
+void Aria2Downloads::Resolve(std::vector<Pending> pending) {
+  if (pending.empty()) return;
+  std::vector<Aria2Request> requests;
+  for (const Pending& p : pending) requests.push_back(p.request);
+  redirects_->Resolve(std::move(requests), settings_.FetchProxy(),
+                      [this, pending = std::move(pending)](std::vector<Aria2Request> handed) {
+                        Hand(pending, handed);
+                      });
+}
+
+void Aria2Downloads::Hand(const std::vector<Pending>& pending,
+                          const std::vector<Aria2Request>& handed) {
+  const QString folder = settings_.DownloadFolder();
   std::vector<Aria2Call> calls;
   const SettingsValues& values = settings_.values();
-  for (const Aria2Request& request : requests) {
+  for (const Aria2Request& request : handed) {
     calls.push_back(AddUriCall(request, folder, values.proxy));
   }
   // What each row knows of its download, in the order of the calls; the gid comes with the reply.
+  // A row holds the address as asked, so that asking again finds it wherever it redirects.
   std::vector<Aria2Download> downloads;
+  std::vector<Aria2Request> requests;
   const bool own = values.aria2_rpc.isEmpty();
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    const Aria2Request& request = requests[i];
+  for (const Pending& p : pending) {
+    const Aria2Request& request = p.request;
     downloads.push_back({{},
                          {},
                          request.name.isEmpty() ? request.url : request.name,
                          request.url,
                          folder,
-                         sent[i],
+                         p.item,
                          own});
+    requests.push_back(request);
   }
 
   const auto send = [this, calls = std::move(calls), downloads = std::move(downloads), requests](

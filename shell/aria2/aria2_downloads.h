@@ -1,6 +1,7 @@
 // The one way downloads reach aria2: the menus, the batch and anything else hand Send their
-// decoded entries with their pages, and this room makes the requests (Aria2RequestFor) and
-// talks to aria2: the one the settings name (with its secret), or else the window's own aria2c
+// decoded entries with their pages, and this room makes the requests (Aria2RequestFor), follows
+// the redirects of those that carry cookies (Aria2Redirects), asks once per run before the first
+// magnet, and talks to aria2: the one the settings name (with its secret), or else the window's own aria2c
 // (Aria2Process). Each accepted download gets a row in the 下载 window; a failure is said in a
 // short message over the window. Nothing waits: the window keeps running throughout.
 //
@@ -28,6 +29,7 @@ struct Aria2Download;
 struct Aria2Endpoint;
 class Aria2Poller;
 class Aria2Process;
+class Aria2Redirects;
 class Aria2Row;
 class CookieMirror;
 class Settings;
@@ -43,6 +45,9 @@ inline constexpr const char* kAria2ShowRowName = "查看下载";
 using SentLookup = std::function<QSet<QString>(const std::vector<QString>& addresses)>;
 // After an entry that was handed to aria2 before, in lists that show entries.
 inline constexpr const char* kSentMark = "（已发送）";
+
+// objectName of the question asked before the first magnet (继续 or 取消).
+inline constexpr const char* kBitTorrentQuestionName = "BitTorrent 提问";
 
 struct Aria2Request;
 
@@ -63,7 +68,8 @@ class Aria2Downloads : public QObject {
 
   // Sends every item that CanHandToAria2 to aria2 in one call (aria2.addUri, or
   // system.multicall for several), each into the settings' download folder. Returns at once.
-  // Items whose address a row of this run Holds are left out and said instead.
+  // Items whose address a row of this run Holds are left out and said instead. Before the first
+  // magnet of the run it asks; on 取消 the magnets are left out.
   void Send(const std::vector<Aria2Item>& items);
 
   // How many downloads of the window's own aria2c are queued or running: what closing the window
@@ -74,6 +80,12 @@ class Aria2Downloads : public QObject {
   void SetAcceptedHandler(AcceptedHandler handler) { accepted_ = std::move(handler); }
 
  private:
+  // An item on its way: its request as made for it (what the rows and the record hold).
+  struct Pending;
+  // Follows the redirects of those that carry cookies, then hands them over.
+  void Resolve(std::vector<Pending> pending);
+  // `handed`: what aria2 gets for each of `pending`, in order (at the end of its redirects).
+  void Hand(const std::vector<Pending>& pending, const std::vector<Aria2Request>& handed);
   void Say(const QString& text);
   // Says that `row`'s address is listed already, with a button that shows the row.
   void SayListed(Aria2Row* row);
@@ -88,8 +100,10 @@ class Aria2Downloads : public QObject {
   Aria2Client* client_;
   Aria2Process* own_aria2_;
   Aria2Poller* poller_;
+  Aria2Redirects* redirects_;
   std::vector<QPointer<Aria2Row>> rows_;
   AcceptedHandler accepted_;
+  bool bittorrent_agreed_ = false;
 };
 
 }  // namespace veltrano

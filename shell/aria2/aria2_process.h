@@ -1,10 +1,12 @@
 // The window's own aria2c, for users who have not named an aria2 of their own in the settings.
 //
-// Started on first use, never before and never through a shell: JSON-RPC on a free loopback port
-// with a random secret (given in a configuration file of mode 0600, not on the command line, so
-// other users cannot read it), downloads into the download folder, and a session file in the
-// user's data folder with --continue, so unfinished downloads resume at the next start. It ends
-// with this object, and on its own should the window's process die first.
+// Started on first use, never before and never through a shell, with umask 077: JSON-RPC on a free
+// port of 127.0.0.1 with a random secret (given in a configuration file, not on the command line;
+// aria2_files.h says where its files go), downloads into the download folder without ever
+// writing into a file it did not start, and unfinished downloads resume at the next start. It is
+// called only once it listens on 127.0.0.1 itself; should another program hold the port, it is
+// started again on another one. It ends with this object, and on its own should the window's
+// process die first.
 #pragma once
 
 #include <QObject>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "shell/aria2/aria2_client.h"
+#include "shell/aria2/aria2_files.h"
 
 class QProcess;
 class QTemporaryFile;
@@ -24,15 +27,16 @@ namespace veltrano {
 // The program started, looked up on PATH.
 inline constexpr const char* kAria2Program = "aria2c";
 
-// Whether the own aria2c's session file lists downloads to resume (it is not empty). Cheap: a
-// look at the file's size.
-bool Aria2SessionHasEntries();
-
 class Aria2Process : public QObject {
   Q_OBJECT
 
  public:
-  explicit Aria2Process(QObject* parent);
+  // Picks a port on 127.0.0.1 for aria2c's RPC; 0 when none could be had.
+  using PortChoice = std::function<quint16()>;
+
+  // `choose_port` defaults to one that nothing listens on at the moment. Removes the secret files
+  // left by windows that were killed (RemoveStaleAria2SecretFiles).
+  explicit Aria2Process(QObject* parent, PortChoice choose_port = {});
   // Stops aria2c, giving it a moment to write its session.
   ~Aria2Process() override;
 
@@ -46,13 +50,18 @@ class Aria2Process : public QObject {
 
  private:
   void Start(const QString& folder);
+  // Ends an aria2c that could not bind its port and starts one on another.
+  void Restart(const QString& folder);
   void Settle(const QString& error);
 
+  PortChoice choose_port_;
   QProcess* process_ = nullptr;
   std::unique_ptr<QTemporaryFile> config_;
   QTimer* start_limit_;
   Aria2Endpoint endpoint_;
+  Aria2SessionFiles session_;
   bool listening_ = false;
+  int attempts_ = 0;
   QByteArray output_;
   std::vector<Ready> waiting_;
 };

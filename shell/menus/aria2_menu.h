@@ -30,7 +30,8 @@ struct Aria2MenuSources {
   SentLookup sent = {};
 };
 
-// 用 aria2 下载(&W): the result box's address; disabled when aria2 cannot take it. The page
+// 用 aria2 下载(&W): the result box's address; disabled when aria2 cannot take it, with
+// kAria2SchemesHint as its tooltip when the box holds an address. The page
 // is that of the conversion that gave the address, if this run made one.
 void AddAria2Download(QMenu& menu, const Aria2MenuSources& sources);
 

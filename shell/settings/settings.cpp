@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QStringDecoder>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -23,6 +25,7 @@ using namespace Qt::StringLiterals;
 constexpr const char* kFolderName = "veltrano";
 constexpr const char* kFileName = "veltrano.conf";
 constexpr mode_t kFileMode = 0600;
+constexpr qint64 kMaxFileBytes = qint64{1} << 20;
 constexpr QFileDevice::Permissions kFolderPermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
@@ -30,11 +33,14 @@ const QString kBadHost = u"搜索网站应写成 主机名[:端口]，例如 sea
 const QString kBadRpc =
     u"aria2 RPC 地址应是 http:// 或 https:// 地址，例如 http://127.0.0.1:6800/jsonrpc"_s;
 const QString kBadSecret = u"aria2 密钥不能含控制字符"_s;
+const QString kPlainRemoteRpc =
+    u"aria2 RPC 地址不在本机时应是 https:// 地址：http:// 会把密钥和 Cookie 明文送过网络"_s;
 const QString kBadFolder = u"下载文件夹应是绝对路径"_s;
 const QString kBadProxy =
     u"代理应写成 http://、socks5:// 或 socks5h:// 加 主机:端口，可带 用户名:密码@，"
     "例如 http://127.0.0.1:3128"_s;
 constexpr const char* kProxySchemes[] = {"http", "socks5", "socks5h"};
+const QString kFolderIsFile = u"下载文件夹 %1 是一个文件，不是文件夹"_s;
 const QString kUnreadable = u"veltrano: 无法读取设置文件 %1，使用默认设置"_s;
 const QString kIgnored = u"veltrano: 设置 %1 的值无效（%2），使用默认值"_s;
 const QString kBadInterval = u"应是 0 到 %1 之间的整数"_s;
@@ -58,6 +64,30 @@ bool IsProxy(const QString& value) {
     if (url.scheme() == QLatin1StringView(scheme)) return true;
   }
   return false;
+}
+
+// Only loopback addresses are taken as this machine: a name such as "localhost" is whatever the
+// resolver says, and could be another host.
+bool IsLoopback(const QString& host) { return QHostAddress(host).isLoopback(); }
+
+// A hand-written file readable by others is made the user's own: it may hold the secret.
+void Tighten(const QString& path) {
+  struct stat status {};
+  const QByteArray name = QFile::encodeName(path);
+  if (::stat(name.constData(), &status) == 0 && (status.st_mode & 077) != 0) {
+    ::chmod(name.constData(), kFileMode);
+  }
+}
+
+// Whether `path` holds what a settings file can: UTF-8 text without NUL bytes, of a sane size.
+// QSettings reads nearly any bytes as some keys without a word, so junk is caught here.
+bool LooksLikeSettings(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) return false;
+  const QByteArray bytes = file.readAll();
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8.decode(bytes);
+  return !utf8.hasError() && !text.contains(QChar(0));
 }
 
 bool HasControlCharacter(const QString& value) {
@@ -96,7 +126,9 @@ QString SettingProblem(const char* key, const QString& value) {
   if (name == QLatin1StringView(kAria2RpcKey)) {
     const QUrl url(value, QUrl::StrictMode);
     const bool http = url.scheme() == u"http"_s || url.scheme() == u"https"_s;
-    return url.isValid() && http && !url.host().isEmpty() ? QString() : kBadRpc;
+    if (!url.isValid() || !http || url.host().isEmpty()) return kBadRpc;
+    // The secret, and the cookies of every download, travel in the request's body.
+    return url.scheme() == u"http"_s && !IsLoopback(url.host()) ? kPlainRemoteRpc : QString();
   }
   if (name == QLatin1StringView(kAria2SecretKey)) {
     return HasControlCharacter(value) ? kBadSecret : QString();
@@ -104,16 +136,19 @@ QString SettingProblem(const char* key, const QString& value) {
   if (name == QLatin1StringView(kProxyKey)) {
     return !HasControlCharacter(value) && IsProxy(value) ? QString() : kBadProxy;
   }
-  return QDir::isAbsolutePath(value) ? QString() : kBadFolder;
+  if (!QDir::isAbsolutePath(value)) return kBadFolder;
+  const QFileInfo folder(value);
+  return folder.exists() && !folder.isDir() ? kFolderIsFile.arg(value) : QString();
 }
 
 Settings::Settings() {
   const QString path = SettingsFilePath();
   const QFileInfo info(path);
-  if (info.exists() && (!info.isFile() || !info.isReadable())) {
+  if (info.exists() && (!info.isFile() || !info.isReadable() || !LooksLikeSettings(path))) {
     Warn(kUnreadable.arg(path));
     return;
   }
+  if (info.exists()) Tighten(path);
   const QSettings file(path, QSettings::IniFormat);
   if (file.status() != QSettings::NoError) {
     Warn(kUnreadable.arg(path));

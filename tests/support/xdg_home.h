@@ -13,7 +13,8 @@
 
 namespace veltrano::test {
 
-// Creates the folder and points XDG_DATA_HOME and XDG_CONFIG_HOME into it. False on failure.
+// Creates the folder and points XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR (mode 0700)
+// into it. False on failure.
 inline bool UseTemporaryXdgHomes() {
   std::string base = (std::filesystem::temp_directory_path() / "veltrano-xdg-XXXXXX").string();
   if (mkdtemp(base.data()) == nullptr) return false;
@@ -21,8 +22,10 @@ inline bool UseTemporaryXdgHomes() {
   std::filesystem::create_directories(base + "/data/applications", error);
   if (error) return false;
   std::filesystem::create_directories(base + "/config", error);
-  return !error && setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1) == 0 &&
-         setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1) == 0;
+  if (error || mkdir((base + "/runtime").c_str(), 0700) != 0) return false;
+  return setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1) == 0 &&
+         setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1) == 0 &&
+         setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1) == 0;
 }
 
 // Registers, as the desktop's default handler for `scheme`, a program that appends each address
