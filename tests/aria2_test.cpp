@@ -46,6 +46,8 @@
 #include "shell/menus/edit_box_menu.h"
 #include "shell/menus/result_menu.h"
 #include "shell/settings/settings.h"
+#include "shell/store/browsing_record.h"
+#include "shell/store/store.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/http_server.h"
 #include "tests/support/loopback_programs.h"
@@ -280,6 +282,9 @@ TEST_F(Aria2Test, OneAndAllEntriesArriveUnderTheirNames) {
       [&] { return !window_.BrowserCookies().CookieHeaderFor(file_server).isEmpty(); },
       kGuiTimeout.count()));
   ConvertFilmPage();
+  std::vector<Aria2Request> completed;
+  QObject::connect(&window_.Downloads(), &Aria2Downloads::Completed, &window_,
+                   [&](const Aria2Request& done) { completed.push_back(done); });
 
   const struct {
     const char* name;
@@ -315,9 +320,14 @@ TEST_F(Aria2Test, OneAndAllEntriesArriveUnderTheirNames) {
   }
   EXPECT_GE(file_requests, 4u);
 
-  // The 下载 window shows each finished download with its path.
+  // The 下载 window shows each finished download with its path, and each was said complete once.
   const QStringList rows = FinishedRows();
   EXPECT_EQ(rows.size(), 6);
+  EXPECT_EQ(completed.size(), 6u);
+  for (const Aria2Request& done : completed) {
+    EXPECT_EQ(done.referer.toStdString(), server_.Url("/film/1.html"));
+    EXPECT_TRUE(done.cookie_header.isEmpty());
+  }
   for (const QString& state : rows) {
     EXPECT_TRUE(state.startsWith(u"已完成："_s)) << state.toStdString();
     EXPECT_TRUE(state.endsWith(QString::fromUtf8(kHttpName)) ||
@@ -494,6 +504,35 @@ TEST_F(Aria2Test, OnlySchemesAria2DownloadsAreOfferedAndMagnetsAskOnce) {
   QTest::qWait(200);
   const auto* again = window_.findChild<QMessageBox*>(QString::fromUtf8(kBitTorrentQuestionName));
   EXPECT_TRUE(again == nullptr || !again->isVisible());
+}
+
+// The record of downloads (保存浏览数据) takes one that completes without having been recorded when
+// it was sent (resumed from an earlier run, or sent while nothing was kept), and only once.
+TEST_F(Aria2Test, ACompletedDownloadIsRecordedOnceWhileBrowsingDataIsKept) {
+  const auto request = [](const char* name) {
+    return Aria2Request{u"http://127.0.0.1/%1"_s.arg(QLatin1StringView(name)),
+                        QLatin1StringView(name), u"http://127.0.0.1/film.html"_s, {}, false};
+  };
+  const auto keep = [&](bool on) {
+    SettingsValues values;
+    values.keep_browsing_data = on;
+    ASSERT_TRUE(window_.UserSettings().Change(values));
+  };
+  Aria2Downloads& downloads = window_.Downloads();
+  keep(true);
+  emit downloads.Accepted({request("sent")});
+  emit downloads.Completed(request("sent"));
+  emit downloads.Completed(request("resumed"));
+  keep(false);
+  emit downloads.Completed(request("unkept"));
+  keep(true);
+  BrowsingRecord& record = window_.WindowStore().Browsing();
+  EXPECT_EQ(record.SentAmong({request("sent").url, request("resumed").url, request("unkept").url}),
+            (QSet<QString>{request("sent").url, request("resumed").url}));
+  const std::optional<ClearedRecord> cleared = record.Clear();
+  ASSERT_TRUE(cleared.has_value());
+  EXPECT_EQ(cleared->sent, 2u);
+  keep(false);
 }
 
 TEST_F(Aria2Test, FailuresAreSaid) {

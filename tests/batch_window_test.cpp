@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "extract/fetch/fetch.h"
+#include "shell/aria2/aria2_downloads.h"
 #include "shell/browser/cookie_mirror.h"
 #include "shell/settings/settings.h"
 #include "tests/support/browser_page.h"
@@ -394,8 +395,10 @@ TEST_F(BatchWindowTest, SendsAndCopiesOnlyTheTickedRows) {
   ASSERT_TRUE(folder.isValid());
   const test::Aria2Daemon aria2(QStringLiteral("batch-secret"), folder.path());
   ASSERT_TRUE(aria2.ok());
-  window_.UserSettings().Change(
-      {{}, aria2.RpcAddress(), QStringLiteral("batch-secret"), folder.path()});
+  // With 保存浏览数据 on, the rows aria2 took are marked 已发送.
+  SettingsValues values{{}, aria2.RpcAddress(), QStringLiteral("batch-secret"), folder.path()};
+  values.keep_browsing_data = true;
+  window_.UserSettings().Change(values);
   const struct {
     std::string page;
     std::string file;
@@ -426,6 +429,13 @@ TEST_F(BatchWindowTest, SendsAndCopiesOnlyTheTickedRows) {
 
   ASSERT_TRUE(PressAndWaitForWord(*batch, Qt::Key_W));
   EXPECT_EQ(Status(*batch), QStringLiteral(u"已发送 2 个到 aria2"));
+  for (int film = 0; film < 3; ++film) {
+    const QTableWidgetItem* result = Table(*batch).item(film, BatchWindow::kResultColumn);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return result->text().endsWith(QString::fromUtf8(kSentMark)) == kFilms[film].ticked; },
+        kGuiTimeout.count()))
+        << result->text().toStdString();
+  }
   for (const auto& film : kFilms) {
     if (!film.ticked) continue;
     const std::string path = folder.path().toStdString() + film.file.substr(6);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "extract/download_address.h"
 #include "shell/aria2/aria2_client.h"
 #include "shell/aria2/aria2_poller.h"
 #include "shell/aria2/aria2_process.h"
@@ -204,7 +205,7 @@ void Aria2Downloads::Hand(const std::vector<Pending>& pending,
         download.gid = gid.toString();
         AddRow(std::move(download));
       }
-      if (accepted_ && !accepted.empty()) accepted_(accepted);
+      if (!accepted.empty()) emit Accepted(accepted);
       if (!fault.isEmpty()) Say(fault);
     };
     if (calls.size() == 1) {
@@ -233,6 +234,11 @@ Aria2Row* Aria2Downloads::AddRow(Aria2Download download) {
   auto* row = new Aria2Row(*client_, std::move(download), nullptr);
   rows_.emplace_back(row);
   connect(row, &Aria2Row::RetryRequested, this, [this, row] { Retry(row); });
+  connect(row, &Aria2Row::Completed, this, [this, row] {
+    const Aria2Download& done = row->Download();
+    emit Completed({done.address, done.name,
+                    QString::fromLatin1(RefererAddress(done.item.page.bytes())), {}, false});
+  });
   poller_->Follow(row);
   ShowDownloadRow(window_, row);
   return row;

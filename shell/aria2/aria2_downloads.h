@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/aria2/aria2_request.h"
 #include "text/text.h"
 
 class QWidget;
@@ -49,7 +50,6 @@ inline constexpr const char* kSentMark = "（已发送）";
 // objectName of the question asked before the first magnet (继续 or 取消).
 inline constexpr const char* kBitTorrentQuestionName = "BitTorrent 提问";
 
-struct Aria2Request;
 
 // One download to hand over: a decoded list entry and the film page it was converted from
 // (empty when unknown).
@@ -75,9 +75,13 @@ class Aria2Downloads : public QObject {
   // How many downloads of the window's own aria2c are queued or running: what closing the window
   // pauses until the next start.
   int RunningOnOwnAria2() const;
-  // Called with the requests of one Send that aria2 accepted, once it has; empty: none.
-  using AcceptedHandler = std::function<void(const std::vector<Aria2Request>& accepted)>;
-  void SetAcceptedHandler(AcceptedHandler handler) { accepted_ = std::move(handler); }
+
+ signals:
+  // The requests of one Send that aria2 accepted, once it has.
+  void Accepted(const std::vector<Aria2Request>& accepted);
+  // Once for each row whose download completes, resumed ones included: its address as its row
+  // holds it, its name and its page as referer (no cookie).
+  void Completed(const Aria2Request& completed);
 
  private:
   // An item on its way: its request as made for it (what the rows and the record hold).
@@ -102,7 +106,6 @@ class Aria2Downloads : public QObject {
   Aria2Poller* poller_;
   Aria2Redirects* redirects_;
   std::vector<QPointer<Aria2Row>> rows_;
-  AcceptedHandler accepted_;
   bool bittorrent_agreed_ = false;
 };
 

@@ -181,6 +181,7 @@ void Aria2Row::NoAnswer(const QString& why) {
 
 void Aria2Row::Enter(State state, const QString& text) {
   const bool changed = state != state_ || text != state_text_;
+  const bool completes = state == State::kComplete && state_ != State::kComplete;
   state_ = state;
   state_text_ = text;
   state_line_->setText(text);
@@ -192,6 +193,7 @@ void Aria2Row::Enter(State state, const QString& text) {
   open_->setVisible(state == State::kComplete);
   open_folder_->setVisible(state == State::kComplete);
   if (changed) emit Changed();
+  if (completes) emit Completed();
 }
 
 void Aria2Row::Cancel() {

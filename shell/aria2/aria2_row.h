@@ -67,6 +67,8 @@ class Aria2Row : public DownloadListRow {
  signals:
   // 重试 was clicked: the download should be sent again, and this row replaced.
   void RetryRequested();
+  // aria2 said the download is complete; once per row.
+  void Completed();
 
  private:
   enum class State { kAsking, kWaiting, kActive, kPaused, kComplete, kError, kRemoved, kLost };

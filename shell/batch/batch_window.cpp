@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <numeric>
 #include <utility>
 
 #include "shell/aria2/aria2_downloads.h"
@@ -155,6 +156,12 @@ BatchWindow::BatchWindow(const ActionTarget& target, const QString& page_title, 
   connect(copy_, &QPushButton::clicked, this, &BatchWindow::Copy);
   connect(save_, &QPushButton::clicked, this, &BatchWindow::Save);
   connect(aria2_, &QPushButton::clicked, this, &BatchWindow::SendToAria2);
+  // Whatever sent them (this window, the menus), the rows aria2 took are marked as they are taken.
+  connect(&target_.aria2, &Aria2Downloads::Accepted, this, [this] {
+    std::vector<std::size_t> rows(outcomes_.size());
+    std::iota(rows.begin(), rows.end(), std::size_t{0});
+    MarkSent(rows);
+  });
 
   auto* ticks = new QHBoxLayout;
   ticks->addWidget(invert_);
@@ -322,6 +329,7 @@ void BatchWindow::AddRow(std::size_t row, const BatchOutcome& outcome) {
                    : Cell(ReasonOf(outcome), QString::fromStdString(outcome.reason_detail));
   if (!outcome.ok()) result->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
   table_->setItem(r, kResultColumn, result);
+  MarkSent({row});
   table_->setItem(r, kCountColumn, Cell(EntryCountOf(outcome)));
   // A list of several entries is easily sent short: the box is ticked unless the user chose.
   if (outcome.entry_count > 1 && !every_entry_chosen_) every_entry_->setChecked(true);
@@ -329,6 +337,23 @@ void BatchWindow::AddRow(std::size_t row, const BatchOutcome& outcome) {
   // The bar repaints itself at once on every change: rows that come in quick succession would
   // spend more time on that than on their fetches. It follows at most every kProgressInterval.
   if (!progress_timer_.isActive()) progress_timer_.start();
+}
+
+void BatchWindow::MarkSent(const std::vector<std::size_t>& rows) {
+  if (!target_.sent) return;
+  std::vector<QString> addresses;
+  for (const std::size_t row : rows) {
+    if (outcomes_[row].ok()) addresses.push_back(Aria2Address(outcomes_[row].address));
+  }
+  if (addresses.empty()) return;
+  const QSet<QString> sent = target_.sent(addresses);
+  for (const std::size_t row : rows) {
+    QTableWidgetItem* result = table_->item(static_cast<int>(row), kResultColumn);
+    if (!outcomes_[row].ok() || result == nullptr) continue;
+    const QString shown = Displayable(TextToQString(outcomes_[row].address));
+    const bool marked = sent.contains(Aria2Address(outcomes_[row].address));
+    result->setText(marked ? shown + QString::fromUtf8(kSentMark) : shown);
+  }
 }
 
 void BatchWindow::ShowProgress() {

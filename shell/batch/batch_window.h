@@ -101,6 +101,9 @@ class BatchWindow : public QDialog {
   void Run(std::vector<std::size_t> rows);
   void Cancel();
   void AddRow(std::size_t row, const BatchOutcome& outcome);
+  // Ends the result of each of `rows` that gave an address in kSentMark when that address was
+  // handed to aria2 before, as far as a record is kept.
+  void MarkSent(const std::vector<std::size_t>& rows);
   void ShowProgress();
   void Finish();
   void ShowRowMenu(const QPoint& where);

@@ -30,7 +30,7 @@ BrowsingData::BrowsingData(BrowsingRecord& record, const Settings& settings,
   history.SetKeeper([this](const std::deque<ConversionRecord>& recent) {
     if (Keeping()) record_.KeepRecent(recent);
   });
-  aria2.SetAcceptedHandler([this](const std::vector<Aria2Request>& accepted) {
+  connect(&aria2, &Aria2Downloads::Accepted, this, [this](const std::vector<Aria2Request>& accepted) {
     if (!Keeping()) return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     std::vector<SentDownload> sent;
@@ -38,6 +38,13 @@ BrowsingData::BrowsingData(BrowsingRecord& record, const Settings& settings,
       sent.push_back({request.url, request.referer, request.name, now});
     }
     record_.RecordSent(sent);
+  });
+  // A download resumed from an earlier run, or sent while the setting was off, is recorded once
+  // it completes; one recorded when it was sent is not recorded twice.
+  connect(&aria2, &Aria2Downloads::Completed, this, [this](const Aria2Request& completed) {
+    if (!Keeping() || !record_.SentAmong({completed.url}).isEmpty()) return;
+    record_.RecordSent({{completed.url, completed.referer, completed.name,
+                         QDateTime::currentDateTimeUtc()}});
   });
 }
 

@@ -1,12 +1,13 @@
 // What the actions reach of the window: its boxes, its browser, the browser's cookies, this
 // run's conversions, the runner of its fetches, the notice that says how a conversion went and the
-// user's settings. The window hands it over once; the actions know nothing else of it, and the
+// user's settings, and which download addresses were handed to aria2 before. The window hands it over once; the actions know nothing else of it, and the
 // window knows the actions only by their entry points.
 #pragma once
 
+#include "shell/aria2/aria2_downloads.h"
+
 namespace veltrano {
 
-class Aria2Downloads;
 class ConversionHistory;
 class ConversionJobs;
 class CookieMirror;
@@ -26,6 +27,7 @@ struct ActionTarget {
   Notice& notice;  // over the browser's bottom edge
   const Settings& settings;
   Aria2Downloads& aria2;  // where downloads go to aria2
+  SentLookup sent;        // asked each time; finds none while no record is kept
 };
 
 }  // namespace veltrano

@@ -138,11 +138,13 @@ MainWindow::MainWindow() {
     return pages;
   });
   auto* notice = new Notice(*browser_);
+  const SentLookup sent_among = [this](const std::vector<QString>& addresses) {
+    return browsing_->SentAmong(addresses);
+  };
   following_ = new Following(
       // Asked at each check, when the actions' target exists: the batch's fetch, proxy included.
       store_.Followed(), *browser_, [this] { return BatchFetchFor(*actions_); }, *aria2_, *notice,
-      [this](const std::vector<QString>& addresses) { return browsing_->SentAmong(addresses); },
-      settings_.values().follow_interval_hours, *this);
+      sent_among, settings_.values().follow_interval_hours, *this);
   settings_hooks_ = {[this] { return browsing_->Clear(); },
                      [this] { following_->SetInterval(settings_.values().follow_interval_hours); }};
   // A store file moved aside is said once, when the window is up.
@@ -150,7 +152,7 @@ MainWindow::MainWindow() {
     QTimer::singleShot(0, notice, [this, notice] { notice->Show(store_.OpeningNotice()); });
   }
   actions_.emplace(ActionTarget{*page_address_, *result_, *keyword_, *browser_, *cookies_,
-                                conversions_, jobs_, *notice, settings_, *aria2_});
+                                conversions_, jobs_, *notice, settings_, *aria2_, sent_among});
   browser_->SetConvertHandler(
       [this](const Text& address) { ConvertBrowserAddress(*actions_, address); });
   browser_->SetConvertAllHandler([this] { ConvertEveryLink(*this, *actions_); },
