@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "extract/display_rule.h"
+#include "extract/address_charset.h"
 #include "extract/percent_coding.h"
 
 namespace veltrano {

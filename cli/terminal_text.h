@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "extract/display_rule.h"
+#include "extract/address_charset.h"
 
 namespace veltrano {
 

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <string_view>
 
-#include "extract/display_rule.h"
+#include "extract/address_charset.h"
 #include "extract/download_address.h"
 #include "extract/percent_coding.h"
-#include "text/display_controls.h"
+#include "text/control_code_points.h"
 
 namespace veltrano {
 namespace {

@@ -20,8 +20,8 @@ inline constexpr const char* kFallbackDownloadName = "download";
 // The name for the decoded download address `address` (as the result box holds it): the last
 // path segment of DownloadAddress(address), query and fragment left out, percent-decoded, read
 // by the display rule (valid UTF-8 as UTF-8, otherwise GBK) and given in UTF-8, with "/", control
-// characters (C0, DEL, C1), bidi controls, line separators (text/display_controls.h) and a leading
-// "." each replaced by kNameReplacement, cut to kMaxDownloadNameBytes without splitting a
+// characters (C0, DEL, C1), bidi controls, line separators (text/control_code_points.h) and a
+// leading "." each replaced by kNameReplacement, cut to kMaxDownloadNameBytes without splitting a
 // character. kFallbackDownloadName when what is left is empty or only spaces (ASCII or
 // ideographic) and dots. Empty when the address has no path segment (no "scheme://host/", or a
 // path that ends in "/"): the downloader then picks a name.

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "extract/display_rule.h"
+#include "extract/address_charset.h"
 #include "extract/download_name.h"
 #include "fuzz/property.h"
-#include "text/display_controls.h"
+#include "text/control_code_points.h"
 #include "text/text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cli/terminal_text.h"
-#include "extract/display_rule.h"
+#include "extract/address_charset.h"
 #include "fuzz/property.h"
 
 namespace {

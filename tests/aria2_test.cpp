@@ -40,7 +40,7 @@
 #include "shell/aria2/aria2_request.h"
 #include "shell/aria2/close_question.h"
 #include "shell/browser/cookie_mirror.h"
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
 #include "shell/desktop/download_manager.h"
 #include "shell/menus/aria2_menu.h"
 #include "shell/menus/edit_box_menu.h"

@@ -21,7 +21,7 @@ failures = []
 # The core's units, lowest first: a unit includes only units before it (and itself).
 CORE_ORDER = [
     "percent_coding",    # the percent coding of bytes
-    "display_rule",      # UTF-8 or GBK
+    "address_charset",   # UTF-8 or GBK
     "page_address",      # an address as pasted
     "download_address",  # what 复制下载地址 and --url give
     "download_name",     # the file name aria2 saves under

@@ -18,7 +18,7 @@
 
 #include "shell/browser/html_viewer.h"
 #include "shell/controls/controls.h"
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
 #include "tests/support/http_server.h"
 #include "tests/support/shown_window.h"
 #include "tests/support/text_printer.h"

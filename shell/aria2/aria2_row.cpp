@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "shell/controls/display_text.h"
+#include "shell/controls/visible_controls.h"
 #include "shell/desktop/download_words.h"
 #include "shell/desktop/outside_program.h"
 

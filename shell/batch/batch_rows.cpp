@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "extract/download_address.h"
-#include "shell/controls/display_text.h"
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
+#include "shell/controls/visible_controls.h"
 #include "shell/conversion/failure_wording.h"
 
 namespace veltrano {

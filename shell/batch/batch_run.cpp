@@ -12,7 +12,7 @@
 #include "shell/browser/cookie_mirror.h"
 #include "shell/browser/html_viewer.h"
 #include "shell/browser/offscreen_copies.h"
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
 #include "shell/conversion/action_target.h"
 #include "shell/settings/settings.h"
 

@@ -31,9 +31,9 @@
 #include "shell/browser/cookie_mirror.h"
 #include "shell/browser/html_viewer.h"
 #include "shell/controls/close_with_owner.h"
-#include "shell/controls/display_text.h"
+#include "shell/controls/qt_text.h"
 #include "shell/controls/row_table.h"
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/visible_controls.h"
 #include "shell/conversion/actions.h"
 
 namespace veltrano {

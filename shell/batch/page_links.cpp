@@ -7,7 +7,7 @@
 #include <QWebEngineScript>
 #include <utility>
 
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
 
 namespace veltrano {
 namespace {

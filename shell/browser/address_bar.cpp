@@ -7,7 +7,7 @@
 #include "extract/page_address.h"
 #include "shell/browser/html_viewer.h"
 #include "shell/controls/control_access.h"
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
 
 namespace veltrano {
 namespace {

@@ -24,8 +24,8 @@
 #include "shell/browser/scheme_guard.h"
 #include "shell/browser/source_window.h"
 #include "shell/browser/start_page.h"
-#include "shell/controls/display_text.h"
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
+#include "shell/controls/visible_controls.h"
 #include "shell/desktop/download_manager.h"
 
 namespace veltrano {

@@ -14,7 +14,7 @@
 #include <QWebEngineView>
 #include <QWidget>
 
-#include "shell/controls/display_text.h"
+#include "shell/controls/visible_controls.h"
 
 namespace veltrano {
 namespace {

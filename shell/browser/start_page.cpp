@@ -8,7 +8,7 @@
 
 #include "shell/browser/address_bar.h"
 #include "shell/browser/html_viewer.h"
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
 
 namespace veltrano {
 namespace {

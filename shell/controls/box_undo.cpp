@@ -7,7 +7,7 @@
 #include <QObject>
 #include <algorithm>
 
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
 
 namespace veltrano {
 namespace {

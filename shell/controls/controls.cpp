@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "shell/controls/display_text.h"
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
+#include "shell/controls/visible_controls.h"
 
 namespace veltrano {
 

@@ -16,7 +16,7 @@
 #include "shell/browser/notice.h"
 #include "shell/browser/page_copy.h"
 #include "shell/controls/control_access.h"
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
 #include "shell/conversion/conversion_history.h"
 #include "shell/conversion/conversion_job.h"
 #include "shell/conversion/failure_wording.h"

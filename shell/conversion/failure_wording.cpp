@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
 
 namespace veltrano {
 namespace {

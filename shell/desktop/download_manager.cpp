@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "shell/controls/display_text.h"
+#include "shell/controls/visible_controls.h"
 #include "shell/desktop/download_words.h"
 
 namespace veltrano {

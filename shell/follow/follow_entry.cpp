@@ -4,8 +4,8 @@
 #include <QMenu>
 
 #include "shell/browser/html_viewer.h"
-#include "shell/controls/display_text.h"
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
+#include "shell/controls/visible_controls.h"
 #include "shell/conversion/conversion_history.h"
 #include "shell/store/followed_pages.h"
 

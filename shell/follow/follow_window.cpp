@@ -17,9 +17,9 @@
 
 #include "shell/aria2/aria2_request.h"
 #include "shell/controls/close_with_owner.h"
-#include "shell/controls/display_text.h"
+#include "shell/controls/qt_text.h"
 #include "shell/controls/row_table.h"
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/visible_controls.h"
 
 namespace veltrano {
 namespace {

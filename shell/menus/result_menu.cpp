@@ -13,10 +13,10 @@
 #include "shell/aria2/aria2_request.h"
 #include "shell/controls/control_access.h"
 #include "shell/controls/controls.h"
-#include "shell/controls/display_text.h"
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
+#include "shell/controls/visible_controls.h"
 #include "shell/conversion/conversion_history.h"
-#include "text/display_controls.h"
+#include "text/control_code_points.h"
 
 namespace veltrano {
 namespace {

@@ -2,7 +2,7 @@
 //
 // Text is encoded as GB18030, a superset of GBK: every character a user can type or paste has an
 // encoding, so nothing typed becomes "?" or vanishes on the way back. It is shown by the display
-// rule both front ends share (extract/display_rule.h): as UTF-8 when its bytes are valid UTF-8
+// rule both front ends share (extract/address_charset.h): as UTF-8 when its bytes are valid UTF-8
 // with at least one byte 0x80 or above, else as GB18030.
 #pragma once
 

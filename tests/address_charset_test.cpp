@@ -1,4 +1,4 @@
-#include "extract/display_rule.h"
+#include "extract/address_charset.h"
 
 #include <gtest/gtest.h>
 

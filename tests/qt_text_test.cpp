@@ -1,5 +1,5 @@
 // Text <-> QString and Text -> QUrl: what the boxes show and where the browser is sent.
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ struct CharacterRow {
   const char* characters;  // UTF-8
 };
 
-TEST(TextConversionTest, ValidTextDecodesToItsCharactersAndEncodesBack) {
+TEST(QtTextTest, ValidTextDecodesToItsCharactersAndEncodesBack) {
   const CharacterRow kRows[] = {
       {"empty", "", ""},
       {"ASCII", "g_downUrlList=[", "g_downUrlList=["},
@@ -32,7 +32,7 @@ TEST(TextConversionTest, ValidTextDecodesToItsCharactersAndEncodesBack) {
 }
 
 // Nothing vanishes from view: each byte that starts no character shows as U+FFFD.
-TEST(TextConversionTest, EveryUndecodableByteShows) {
+TEST(QtTextTest, EveryUndecodableByteShows) {
   const CharacterRow kRows[] = {
       {"lone lead byte", "\xB5", "\uFFFD"},
       {"lone lead byte after text", "ab\xB5", "ab\uFFFD"},
@@ -50,7 +50,7 @@ TEST(TextConversionTest, EveryUndecodableByteShows) {
 }
 
 // Addresses whose escapes spell UTF-8 show as UTF-8; everything else as GBK, as before.
-TEST(TextConversionTest, ValidUtf8WithHighBytesShowsAsUtf8) {
+TEST(QtTextTest, ValidUtf8WithHighBytesShowsAsUtf8) {
   const CharacterRow kRows[] = {
       {"UTF-8 name", "ftp://h/\xE4\xB8\xAD\xE6\x96\x87.mkv", "ftp://h/中文.mkv"},
       {"GBK name", "ftp://h/\xD6\xD0\xCE\xC4.mkv", "ftp://h/中文.mkv"},
@@ -67,11 +67,11 @@ TEST(TextConversionTest, ValidUtf8WithHighBytesShowsAsUtf8) {
   }
 }
 
-TEST(TextConversionTest, EncodingStopsAtTheFirstZeroCharacter) {
+TEST(QtTextTest, EncodingStopsAtTheFirstZeroCharacter) {
   EXPECT_EQ(QStringToText(QStringLiteral(u"a\u0000b")), Text("a"));
 }
 
-TEST(TextConversionTest, AddressBecomesAUrlWithHighBytesEncodedAsTheyAre) {
+TEST(QtTextTest, AddressBecomesAUrlWithHighBytesEncodedAsTheyAre) {
   const struct {
     const char* name;
     Text address;

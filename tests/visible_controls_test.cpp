@@ -1,12 +1,12 @@
 // Page text made safe to show and to save under: what reorders or breaks it becomes visible.
-#include "shell/controls/display_text.h"
+#include "shell/controls/visible_controls.h"
 
 #include <gtest/gtest.h>
 
 namespace veltrano {
 namespace {
 
-TEST(DisplayTextTest, ReorderingCharactersShowAsEscapesAndFileNamesLoseControls) {
+TEST(VisibleControlsTest, ReorderingCharactersShowAsEscapesAndFileNamesLoseControls) {
   const struct {
     const char* name;
     const char* text;       // UTF-8

@@ -1,6 +1,6 @@
-#include "shell/controls/display_text.h"
+#include "shell/controls/visible_controls.h"
 
-#include "text/display_controls.h"
+#include "text/control_code_points.h"
 
 namespace veltrano {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/controls/text_conversion.h"
+#include "shell/controls/qt_text.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "extract/display_rule.h"
+#include "extract/address_charset.h"
 #include "extract/percent_coding.h"
 
 namespace veltrano {

@@ -1,5 +1,5 @@
 // Text from pages and servers made safe to show: the characters that would reorder or break what
-// the user reads (text/display_controls.h) become visible, wherever page text is shown (the
+// the user reads (text/control_code_points.h) become visible, wherever page text is shown (the
 // boxes, menus, dialogs, the downloads window) or offered as a file name.
 #pragma once
 
