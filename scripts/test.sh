@@ -21,6 +21,6 @@ cmake --build --preset "$preset"
 # Qt WebEngine will not start as root with its sandbox on; only the test run turns it off.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 export QT_QPA_PLATFORM=xcb
-# Each window test starts an X server of its own (tests/support/own_display.sh), so no display
-# is needed here and the tests run side by side.
+# Each window test process starts an X server of its own (tests/support/own_display.sh), so no
+# display is needed here and the processes run side by side.
 ctest --preset "$preset"

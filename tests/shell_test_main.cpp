@@ -1,6 +1,7 @@
 // The window tests' entry point: one QApplication for the whole run, created before the first
 // test and destroyed after the last, started as the program starts. Listing the tests needs no
-// display.
+// display. Several tests share a process, so each starts with settings and data folders of its
+// own: what one test writes (the settings file, the store, aria2's session) never meets the next.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -35,10 +36,18 @@ class QtApplicationEnvironment : public testing::Environment {
   std::unique_ptr<QApplication> application_;
 };
 
+// Points the XDG homes at fresh folders before each test.
+class FreshHomesPerTest : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo& /*test*/) override {
+    if (!veltrano::test::UseTemporaryXdgHomes()) ADD_FAILURE() << "no fresh XDG homes";
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testing::AddGlobalTestEnvironment(new QtApplicationEnvironment(argc, argv));
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshHomesPerTest);
   return RUN_ALL_TESTS();
 }
