@@ -342,10 +342,6 @@ void RunProgramOn(const test::HttpServer& server, const std::string& target,
 
 TEST(FollowRestartTest, ALoginSurvivesARestartOnlyWhileBrowsingDataIsKept) {
   test::HttpServer server;
-  // The login answers with a redirect: the browser asks for /in only once it has taken the cookie.
-  server.Serve("/login", Reply::Close(HttpResponse("302 Found", "",
-                                                   "Location: /in\r\nSet-Cookie: login=yes; "
-                                                   "Max-Age=86400; Path=/\r\n")));
   server.ServeByDefault(
       Reply::Close(HttpResponse("200 OK", "<html>page</html>", "Content-Type: text/html\r\n")));
   const struct {
@@ -364,8 +360,15 @@ TEST(FollowRestartTest, ALoginSurvivesARestartOnlyWhileBrowsingDataIsKept) {
     values.keep_browsing_data = c.keep;
     values.follow_interval_hours = 0;
     ASSERT_TRUE(Settings().Change(values));
-    RunProgramOn(server, "/login", {}, "/in");
+    // The login answers with a redirect: the browser asks for /in-N only once it has taken the
+    // cookie. Each case has its own, so an earlier case's request never ends this one's wait.
     const std::string tag = std::to_string(run++);
+    server.Serve("/login-" + tag,
+                 Reply::Close(HttpResponse("302 Found", "",
+                                           "Location: /in-" + tag +
+                                               "\r\nSet-Cookie: login=yes; Max-Age=86400; "
+                                               "Path=/\r\n")));
+    RunProgramOn(server, "/login-" + tag, {}, "/in-" + tag);
     if (c.clear) {
       // 设置 from the result box's menu (G), 清除浏览数据 (Alt+E), and Esc closes the dialog.
       RunProgramOn(server, "/before-clear-" + tag, [](const std::string& window) {
@@ -374,6 +377,8 @@ TEST(FollowRestartTest, ALoginSurvivesARestartOnlyWhileBrowsingDataIsKept) {
         QTest::qWait(1000);
         Xdotool({"key", "Escape"});
       });
+      // The login was there to clear.
+      EXPECT_EQ(CookieOf(server, "/before-clear-" + tag), "login=yes");
     }
     RunProgramOn(server, "/later-" + tag);
     EXPECT_EQ(CookieOf(server, "/later-" + tag), c.cookie_after);

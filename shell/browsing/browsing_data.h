@@ -3,9 +3,10 @@
 //
 // With the setting on, 最近的转换 is read back at start and written after each conversion, and
 // every download aria2 accepts, and every one that completes unrecorded (resumed from an earlier
-// run), is recorded (address, page, name, time) so lists can mark it 已发送; the browser's profile on disk is chosen at start (MakeBrowserProfile). With it off,
-// nothing here reads or writes the store. The setting is read at each use, so a change in 设置
-// counts at once for the conversions and the record, and at the next start for the profile.
+// run), is recorded (address, page, name, time) so lists can mark it 已发送; the browser's
+// profile on disk is chosen at start (MakeBrowserProfile). With it off, nothing here reads or
+// writes the store. The setting is read at each use, so a change in 设置 counts at once for the
+// conversions and the record, and at the next start for the profile.
 #pragma once
 
 #include <QObject>
