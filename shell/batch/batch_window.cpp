@@ -67,14 +67,6 @@ constexpr int kCountColumnWidth = 60;
 constexpr std::chrono::milliseconds kProgressInterval{50};
 constexpr int kRowPadding = 6;  // pixels above and below a row's text, together
 
-// Page text shown whole in the tooltip too, where a narrow column cuts it short.
-QTableWidgetItem* Cell(const QString& text, const QString& tip = {}) {
-  auto* item = new QTableWidgetItem(Displayable(text));
-  item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-  item->setToolTip(Displayable(tip.isEmpty() ? text : tip));
-  return item;
-}
-
 QLabel* PlainLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(Displayable(text), parent);
   // A page's title is the page's to choose: shown as text, never as rich text.
@@ -200,11 +192,11 @@ void BatchWindow::ShowLinks(PageLinks links) {
   table_->setRowCount(static_cast<int>(links_.size()));
   for (std::size_t i = 0; i < links_.size(); ++i) {
     const int row = static_cast<int>(i);
-    QTableWidgetItem* text = Cell(links_[i].text);
+    QTableWidgetItem* text = NewRowCell(links_[i].text);
     text->setFlags(text->flags() | Qt::ItemIsUserCheckable);
     text->setCheckState(Qt::Checked);
     table_->setItem(row, kTextColumn, text);
-    table_->setItem(row, kPageColumn, Cell(TextToQString(links_[i].address)));
+    table_->setItem(row, kPageColumn, NewRowCell(TextToQString(links_[i].address)));
   }
   BatchOutcome not_yet;
   not_yet.failure = ConversionFailure::kCancelled;
@@ -323,14 +315,14 @@ void BatchWindow::AddRow(std::size_t row, const BatchOutcome& outcome) {
   const QString page = TextToQString(links_[row].address);
   const QString moved_to = RedirectedHost(outcome, links_[row].address);
   table_->setItem(r, kPageColumn,
-                  Cell(moved_to.isEmpty() ? page : kRedirected.arg(page, moved_to)));
+                  NewRowCell(moved_to.isEmpty() ? page : kRedirected.arg(page, moved_to)));
   QTableWidgetItem* result =
-      outcome.ok() ? Cell(TextToQString(outcome.address))
-                   : Cell(ReasonOf(outcome), QString::fromStdString(outcome.reason_detail));
+      outcome.ok() ? NewRowCell(TextToQString(outcome.address))
+                   : NewRowCell(ReasonOf(outcome), QString::fromStdString(outcome.reason_detail));
   if (!outcome.ok()) result->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
   table_->setItem(r, kResultColumn, result);
   MarkSent({row});
-  table_->setItem(r, kCountColumn, Cell(EntryCountOf(outcome)));
+  table_->setItem(r, kCountColumn, NewRowCell(EntryCountOf(outcome)));
   // A list of several entries is easily sent short: the box is ticked unless the user chose.
   if (outcome.entry_count > 1 && !every_entry_chosen_) every_entry_->setChecked(true);
   if (outcome.failure == ConversionFailure::kCancelled) return;

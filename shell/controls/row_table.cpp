@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTableWidget>
 
+#include "shell/controls/visible_controls.h"
+
 namespace veltrano {
 
 QTableWidget* NewRowTable(const char* object_name, const QStringList& headers, QWidget* parent) {
@@ -16,6 +18,13 @@ QTableWidget* NewRowTable(const char* object_name, const QStringList& headers, Q
   table->setWordWrap(false);
   table->verticalHeader()->setVisible(false);
   return table;
+}
+
+QTableWidgetItem* NewRowCell(const QString& text, const QString& tip) {
+  auto* item = new QTableWidgetItem(Displayable(text));
+  item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+  item->setToolTip(Displayable(tip.isEmpty() ? text : tip));
+  return item;
 }
 
 }  // namespace veltrano

@@ -50,12 +50,6 @@ constexpr int kCheckedColumnWidth = 130;
 constexpr int kNumberColumnWidth = 60;
 constexpr int kAutoColumnWidth = 100;
 
-QTableWidgetItem* Cell(const QString& text) {
-  auto* item = new QTableWidgetItem(text);
-  item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-  return item;
-}
-
 // A page as the list names it: its title, else its address, either shown safely.
 QString PageName(const FollowedPage& page) {
   return Displayable(page.title.isEmpty() ? TextToQString(page.address) : page.title);
@@ -159,27 +153,27 @@ void FollowWindow::Refresh() {
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const FollowedPage& page = pages[i];
     const int row = static_cast<int>(i);
-    QTableWidgetItem* title = Cell(PageName(page));
+    QTableWidgetItem* title = NewRowCell(PageName(page), TextToQString(page.address));
     title->setData(Qt::UserRole, page.id);
-    title->setToolTip(TextToQString(page.address));
     table_->setItem(row, kTitleColumn, title);
-    table_->setItem(
-        row, kCheckedColumn,
-        Cell(page.checked ? page.checked->toLocalTime().toString(kCheckedFormat) : kNeverChecked));
-    table_->setItem(row, kCountColumn, Cell(QString::number(page.entry_count)));
+    table_->setItem(row, kCheckedColumn,
+                    NewRowCell(page.checked
+                                   ? page.checked->toLocalTime().toString(kCheckedFormat)
+                                   : kNeverChecked));
+    table_->setItem(row, kCountColumn, NewRowCell(QString::number(page.entry_count)));
     QTableWidgetItem* fresh =
-        Cell(page.new_count == 0 ? QString() : QString::number(page.new_count));
+        NewRowCell(page.new_count == 0 ? QString() : QString::number(page.new_count));
     if (page.new_count > 0) {
       QFont bold = fresh->font();
       bold.setBold(true);
       fresh->setFont(bold);
     }
     table_->setItem(row, kNewColumn, fresh);
-    QTableWidgetItem* automatic = Cell({});
+    QTableWidgetItem* automatic = NewRowCell({});
     automatic->setFlags(automatic->flags() | Qt::ItemIsUserCheckable);
     automatic->setCheckState(page.auto_download ? Qt::Checked : Qt::Unchecked);
     table_->setItem(row, kAutoColumn, automatic);
-    table_->setItem(row, kFailureColumn, Cell(Displayable(page.failure)));
+    table_->setItem(row, kFailureColumn, NewRowCell(page.failure));
   }
   filling_ = false;
   if (current >= 0 && current < table_->rowCount()) table_->setCurrentCell(current, kTitleColumn);
