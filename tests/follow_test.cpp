@@ -394,26 +394,20 @@ TEST(FollowRestartTest, ASecondStartOnAProfileOnDiskHandsOverToTheFirst) {
   }
   const pid_t first = StartProgram();
   ASSERT_GT(first, 0);
-  // The first listens once its window is built; until then a second start would run on its own.
-  const QString profile = homes.Root() + u"/XDG_DATA_HOME/veltrano/profile"_s;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(profile).exists(); }, kGuiTimeout.count()));
+  // The first listens before it shows its window: from then on a second start hands over. Under
+  // load the engine's start can take most of a GUI timeout, so the wait is for the window.
+  ASSERT_FALSE(ProgramWindow().empty());
+  const pid_t second = StartProgram();
+  ASSERT_GT(second, 0);
   int status = 0;
-  bool handed_over = false;
-  // Asked again while the first is still starting up.
-  (void)QTest::qWaitFor(
-      [&] {
-        const pid_t second = StartProgram();
-        const bool ended =
-            QTest::qWaitFor([&] { return waitpid(second, &status, WNOHANG) == second; }, 5000);
-        if (!ended) {
-          kill(second, SIGKILL);
-          waitpid(second, nullptr, 0);
-          return false;
-        }
-        handed_over = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        return handed_over;
-      },
-      kGuiTimeout.count());
+  const bool ended =
+      QTest::qWaitFor([&] { return waitpid(second, &status, WNOHANG) == second; },
+                      kGuiTimeout.count());
+  if (!ended) {
+    kill(second, SIGKILL);
+    waitpid(second, nullptr, 0);
+  }
+  const bool handed_over = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   EXPECT_TRUE(handed_over);
   EXPECT_EQ(waitpid(first, &status, WNOHANG), 0);  // the first runs on
   kill(first, SIGKILL);
