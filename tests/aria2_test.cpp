@@ -651,6 +651,8 @@ TEST_F(Aria2Test, CancelLeavesNoPartialFile) {
 TEST_F(Aria2Test, AnAddressSentAgainGetsNoSecondRowButItsOwnShown) {
   UseAria2({}, {});
   ConvertSlowPage(1);
+  // Twice before any row shows (the own aria2c is still starting): it goes once.
+  DownloadOne();
   DownloadOne();
   ASSERT_TRUE(WaitForRunningRows(1));
   ShownDownloadsWindow()->close();

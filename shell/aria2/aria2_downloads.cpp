@@ -116,9 +116,12 @@ void Aria2Downloads::Send(const std::vector<Aria2Item>& items) {
     }
     const bool twice = std::any_of(pending.begin(), pending.end(),
                                    [&](const Pending& p) { return p.request.url == request.url; });
-    if (twice) continue;
+    // Still on its way (its question open, its redirects being followed): a second click while
+    // nothing shows yet must not start it twice.
+    if (twice || on_the_way_.contains(request.url)) continue;
     pending.push_back({item, std::move(request)});
   }
+  for (const Pending& p : pending) on_the_way_.insert(p.request.url);
   if (listed != nullptr) SayListed(listed);
   const bool magnets = std::any_of(pending.begin(), pending.end(),
                                    [](const Pending& p) { return p.request.magnet; });
@@ -138,7 +141,10 @@ void Aria2Downloads::Send(const std::vector<Aria2Item>& items) {
             bittorrent_agreed_ = question->clickedButton() == go_on;
             // Without consent the magnets stay behind; the other downloads go.
             if (!bittorrent_agreed_) {
-              std::erase_if(pending, [](const Pending& p) { return p.request.magnet; });
+              std::erase_if(pending, [this](const Pending& p) {
+                if (p.request.magnet) on_the_way_.remove(p.request.url);
+                return p.request.magnet;
+              });
             }
             Resolve(std::move(pending));
           });
@@ -182,11 +188,17 @@ void Aria2Downloads::Hand(const std::vector<Pending>& pending,
 
   const auto send = [this, calls = std::move(calls), downloads = std::move(downloads), requests](
                         const Aria2Endpoint& endpoint, const QString& error) {
+    // Once aria2 has answered or cannot, the rows (or the message) say where each address is.
+    const auto arrived = [this, requests] {
+      for (const Aria2Request& request : requests) on_the_way_.remove(request.url);
+    };
     if (!error.isEmpty()) {
+      arrived();
       Say(error);
       return;
     }
-    const auto add_rows = [this, endpoint, downloads, requests](const Aria2Reply& reply) {
+    const auto add_rows = [this, endpoint, downloads, requests, arrived](const Aria2Reply& reply) {
+      arrived();
       if (!reply.ok()) {
         Say(reply.error);
         return;

@@ -107,6 +107,9 @@ class Aria2Downloads : public QObject {
   Aria2Redirects* redirects_;
   std::vector<QPointer<Aria2Row>> rows_;
   bool bittorrent_agreed_ = false;
+  // Addresses sent that aria2 has not answered for yet: asked about, their redirects being
+  // followed, or the call under way.
+  QSet<QString> on_the_way_;
 };
 
 }  // namespace veltrano
