@@ -667,6 +667,34 @@ TEST_F(Aria2Test, AnAddressSentAgainGetsNoSecondRowButItsOwnShown) {
   EXPECT_EQ(Rows().size(), 1);
 }
 
+// A failed download is sent again by 重试 into a row of its own, and 清除已完成 then drops the
+// finished rows: the list keeps only what still needs the user.
+TEST_F(Aria2Test, RetryResendsAFailedDownloadAndClearDropsTheFinishedRows) {
+  server_.Serve(kHttpPath, Reply::Close(HttpResponse("404 Not Found", "gone")));
+  const QString folder = UseAria2({}, {});
+  ConvertFilmPage();
+  DownloadOne();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Rows().size() == 1 && StateOf(Rows().front()).startsWith(u"失败"_s); },
+      kGuiTimeout.count()));
+  QPushButton* retry = ShownButton(Rows().front(), kDownloadRetryName);
+  ASSERT_NE(retry, nullptr);
+  server_.Serve(kHttpPath, Reply::Close(HttpResponse("200 OK", kHttpBytes)));
+  QTest::mouseClick(retry, Qt::LeftButton);
+  ExpectFiles(folder, {{kHttpName, kHttpBytes}});
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Rows().size() == 1 && StateOf(Rows().front()).startsWith(u"已完成"_s); },
+      kGuiTimeout.count()))
+      << Rows().size();
+
+  QWidget* downloads = ShownDownloadsWindow();
+  ASSERT_NE(downloads, nullptr);
+  auto* clear = downloads->findChild<QPushButton*>(QString::fromUtf8(kDownloadClearName));
+  ASSERT_NE(clear, nullptr);
+  QTest::mouseClick(clear, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Rows().isEmpty(); }, kGuiTimeout.count()));
+}
+
 // Presses Esc in the window; `answer` runs once the close question shows, with the question (or
 // nullptr when none showed within a moment).
 void PressEscAnswering(QWidget& window, const std::function<void(QMessageBox*)>& answer) {
