@@ -740,6 +740,43 @@ TEST_F(Aria2Test, EscWithADownloadRunningAsksOnce) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window_.isVisible(); }, kGuiTimeout.count()));
 }
 
+// Esc during a fetch closes the window and gives the fetch up; kept open by 不关闭 for the
+// downloads, the window loses nothing: the fetch goes on and its address arrives.
+TEST_F(Aria2Test, EscDuringAFetchKeptOpenForTheDownloadsKeepsTheFetch) {
+  UseAria2({}, {});
+  ConvertSlowPage(1);
+  DownloadOne();
+  ASSERT_TRUE(WaitForRunningRows(1));
+  server_.Serve("/late.html",
+                Reply::Close(HttpResponse("200 OK", "<script>var g_downUrlList=["
+                                                    "\"ftp%3A%2F%2F127.0.0.1%2Flate.mkv\"];"
+                                                    "</script>"))
+                    .After(std::chrono::milliseconds(3000)));
+  bool asked = false;
+  // The close question comes from a queued close inside the conversion's wait, so it is looked
+  // for by a timer rather than waited for.
+  QTimer answer;
+  answer.setInterval(50);
+  QObject::connect(&answer, &QTimer::timeout, &window_, [&] {
+    auto* question = window_.findChild<QMessageBox*>(QString::fromUtf8(kCloseQuestionName));
+    if (question == nullptr || !question->isVisible()) return;
+    asked = true;
+    answer.stop();
+    QTest::keyClick(question, Qt::Key_Escape);  // 不关闭
+  });
+  // Inside the conversion's wait, once the fetch is under way.
+  QTimer::singleShot(500, &window_, [&] {
+    answer.start();
+    QTest::keyClick(&window_, Qt::Key_Escape);
+  });
+  ConvertFilmPage("/late.html");
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(window_.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Box("编辑框2").text() == u"ftp://127.0.0.1/late.mkv"_s; },
+                              kGuiTimeout.count()))
+      << Box("编辑框2").text().toStdString();
+}
+
 TEST_F(Aria2Test, EscWithNoDownloadRunningClosesAtOnce) {
   UseAria2({}, {});
   ConvertFilmPage();

@@ -49,7 +49,7 @@ bool IsUserInput(QEvent::Type type) {
 }
 
 // Installed on the application while a job waits: drops user input meant for the window, turns
-// Esc there into "give up and close", and notices the window being closed. Other top-level
+// Esc there into a close, and gives the job up when the window goes. Other top-level
 // windows keep their input: a save dialog that a page's download opens meanwhile must not trap
 // the user until the fetch ends.
 class InputHold : public QObject {
@@ -65,16 +65,18 @@ class InputHold : public QObject {
  protected:
   bool eventFilter(QObject* target, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Close && target == window_) {
+    // The fetch is given up once the window really goes: a close it refuses (the user keeps it
+    // for the downloads still running) leaves the fetch running. A hide the window system makes
+    // (minimising) is no close.
+    if (type == QEvent::Hide && target == window_ && !event->spontaneous()) {
       GiveUp();
-      return false;  // the window closes as it would have
+      return false;
     }
     if (!IsUserInput(type) || !InWindow(target)) return false;
-    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-      GiveUp();
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        window_ != nullptr) {
       // Closed once control is back in the event loop, not from inside this filter.
-      if (window_ != nullptr)
-        QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
     }
     return true;
   }
