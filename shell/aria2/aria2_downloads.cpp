@@ -266,9 +266,12 @@ void Aria2Downloads::Retry(Aria2Row* row) {
 }
 
 void Aria2Downloads::ListResumed(const Aria2Endpoint& endpoint) {
+  // Stopped ones too: a download that could not go on (its server refused to resume it) has
+  // already failed by now, and must show with its reason and 重试 rather than vanish.
   const std::vector<Aria2Call> calls{
       {u"aria2.tellActive"_s, {Aria2StatusKeys()}},
-      {u"aria2.tellWaiting"_s, {0, kMaxResumedRows, Aria2StatusKeys()}}};
+      {u"aria2.tellWaiting"_s, {0, kMaxResumedRows, Aria2StatusKeys()}},
+      {u"aria2.tellStopped"_s, {0, kMaxResumedRows, Aria2StatusKeys()}}};
   client_->MultiCall(endpoint, calls, this, [this, endpoint](const Aria2Reply& reply) {
     if (!reply.ok()) {
       Say(reply.error);

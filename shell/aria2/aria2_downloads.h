@@ -95,7 +95,8 @@ class Aria2Downloads : public QObject {
   void SayListed(Aria2Row* row);
   Aria2Row* AddRow(Aria2Download download);
   void Retry(Aria2Row* row);
-  // Lists what the own aria2c resumed from its session: aria2.tellActive and aria2.tellWaiting.
+  // Lists what the own aria2c resumed from its session: aria2.tellActive, aria2.tellWaiting and
+  // aria2.tellStopped (in a fresh aria2c, only resumed downloads have stopped).
   void ListResumed(const Aria2Endpoint& endpoint);
 
   const Settings& settings_;
