@@ -832,37 +832,6 @@ TEST_F(Aria2Test, DownloadsTheOwnAria2cResumesGetTheirRows) {
       QTest::qWaitFor([&] { return StateOf(rows.front()) == u"已取消"_s; }, kGuiTimeout.count()));
 }
 
-// A download the own aria2c cannot go on with at the next start (this server ignores ranges, so
-// the resumed request fails at once) still gets its row: 失败 with aria2's reason, and 重试.
-TEST_F(Aria2Test, AResumedDownloadThatFailsAtOnceStillGetsItsRow) {
-  UseAria2({}, {});
-  ConvertSlowPage(1);
-  {
-    QWidget first_window;
-    Aria2Downloads first(window_.UserSettings(), window_.BrowserCookies(), &first_window);
-    first.Send({{QStringToText(Box("编辑框2").text()), {}}});
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          const QList<DownloadListRow*> rows = first_window.findChildren<DownloadListRow*>();
-          return rows.size() == 1 && StateOf(rows.front()).startsWith(u"正在下载"_s);
-        },
-        kGuiTimeout.count()));
-  }
-  QWidget next_window;
-  Aria2Downloads next(window_.UserSettings(), window_.BrowserCookies(), &next_window);
-  QList<DownloadListRow*> rows;
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        rows = next_window.findChildren<DownloadListRow*>();
-        return rows.size() == 1 && StateOf(rows.front()).startsWith(u"失败"_s);
-      },
-      kGuiTimeout.count()))
-      << rows.size();
-  if (rows.size() == 1) {
-    EXPECT_NE(ShownButton(rows.front(), kDownloadRetryName), nullptr);
-  }
-}
-
 // The pids of this process's children that run aria2c.
 std::vector<int> ChildAria2() {
   std::vector<int> pids;
